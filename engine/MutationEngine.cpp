@@ -1,0 +1,164 @@
+#include "engine/MutationEngine.h"
+
+const juce::StringArray MutationEngine::protectedParameterWords {
+    "volume", "gain", "master", "level", "output",
+    "dry/wet", "dry wet", "mix", "bypass", "enable",
+    "on/off", "power", "mute", "midi cc", "cc "
+};
+
+namespace
+{
+void applyValue (juce::AudioProcessorParameter& parameter, float value)
+{
+    parameter.beginChangeGesture();
+    parameter.setValue (value);
+    parameter.endChangeGesture();
+}
+
+bool containsAny (const juce::String& lowerName, const juce::StringArray& words)
+{
+    for (const auto& word : words)
+        if (lowerName.contains (word))
+            return true;
+
+    return false;
+}
+
+juce::String lowerCaseName (const juce::AudioProcessorParameter& parameter)
+{
+    return parameter.getName (256).toLowerCase();
+}
+} // namespace
+
+int MutationEngine::mutate (juce::AudioPluginInstance* instance)
+{
+    if (instance == nullptr || instance->getParameters().isEmpty())
+        return 0;
+
+    recordStep (instance);
+
+    int changed = 0;
+    const auto& parameters = instance->getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        if (lockedIndices.count (i) != 0)
+            continue;
+
+        auto* parameter = parameters.getUnchecked (i);
+
+        if (containsAny (lowerCaseName (*parameter), protectedParameterWords))
+            continue;
+
+        randomStep (*parameter);
+        ++changed;
+    }
+
+    return changed;
+}
+
+int MutationEngine::mutateMatching (juce::AudioPluginInstance* instance, const juce::StringArray& keywords)
+{
+    if (instance == nullptr || keywords.isEmpty() || instance->getParameters().isEmpty())
+        return 0;
+
+    recordStep (instance);
+
+    int changed = 0;
+    const auto& parameters = instance->getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        if (lockedIndices.count (i) != 0)
+            continue;
+
+        auto* parameter = parameters.getUnchecked (i);
+
+        if (! containsAny (lowerCaseName (*parameter), keywords))
+            continue;
+
+        randomStep (*parameter);
+        ++changed;
+    }
+
+    return changed;
+}
+
+void MutationEngine::undo (juce::AudioPluginInstance* instance)
+{
+    if (instance == nullptr || undoStack.empty())
+        return;
+
+    pushLimited (redoStack, captureSnapshot (instance));
+    applySnapshot (undoStack.back());
+    undoStack.pop_back();
+}
+
+void MutationEngine::redo (juce::AudioPluginInstance* instance)
+{
+    if (instance == nullptr || redoStack.empty())
+        return;
+
+    pushLimited (undoStack, captureSnapshot (instance));
+    applySnapshot (redoStack.back());
+    redoStack.pop_back();
+}
+
+ParameterSnapshot MutationEngine::captureSnapshot (juce::AudioPluginInstance* instance)
+{
+    ParameterSnapshot snapshot;
+
+    if (instance == nullptr)
+        return snapshot;
+
+    const auto& parameters = instance->getParameters();
+    snapshot.entries.reserve ((size_t) parameters.size());
+
+    for (auto* parameter : parameters)
+        snapshot.entries.push_back ({ parameter, parameter->getValue() });
+
+    return snapshot;
+}
+
+void MutationEngine::setInstanceGeneration (juce::uint64 generation)
+{
+    if (generation == historyGeneration)
+        return;
+
+    historyGeneration = generation;
+    undoStack.clear();
+    redoStack.clear();
+}
+
+void MutationEngine::recordStep (juce::AudioPluginInstance* instance)
+{
+    pushLimited (undoStack, captureSnapshot (instance));
+    redoStack.clear();
+}
+
+void MutationEngine::randomStep (juce::AudioProcessorParameter& parameter)
+{
+    const auto old = parameter.getValue();
+    const auto r = random.nextFloat();
+
+    // Single precision, in this order: sum, difference, product, sum (the build forbids fused
+    // multiply-add, so the rounding is the same everywhere).
+    const float x = ((r + r) - 1.0f) * intensity + old;
+
+    applyValue (parameter, x < 0.0f ? 0.0f : juce::jmin (1.0f, x));
+}
+
+void MutationEngine::pushLimited (std::vector<ParameterSnapshot>& stack, ParameterSnapshot snapshot)
+{
+    stack.push_back (std::move (snapshot));
+
+    if ((int) stack.size() > maxHistory)
+        stack.erase (stack.begin());
+}
+
+void MutationEngine::applySnapshot (const ParameterSnapshot& snapshot)
+{
+    for (const auto& entry : snapshot.entries)
+        if (entry.parameter != nullptr)
+            applyValue (*entry.parameter, entry.value);
+}

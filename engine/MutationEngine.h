@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <set>
+#include <vector>
+
+// The values of all parameters of one hosted instance, in parameter-array order.
+struct ParameterSnapshot
+{
+    struct Entry
+    {
+        juce::AudioProcessorParameter* parameter = nullptr;
+        float value = 0.0f;
+    };
+
+    std::vector<Entry> entries;
+};
+
+// Moves the hosted plug-in's unlocked parameters by random steps, with five steps of undo and
+// redo. Message thread only.
+class MutationEngine
+{
+public:
+    static constexpr int maxHistory = 5;
+    static const juce::StringArray protectedParameterWords;
+
+    int mutate (juce::AudioPluginInstance* instance);
+    int mutateMatching (juce::AudioPluginInstance* instance, const juce::StringArray& keywords);
+    void undo (juce::AudioPluginInstance* instance);
+    void redo (juce::AudioPluginInstance* instance);
+    static ParameterSnapshot captureSnapshot (juce::AudioPluginInstance* instance);
+
+    // The histories belong to one generation of the hosted instance; a new generation empties them.
+    void setInstanceGeneration (juce::uint64 generation);
+
+    float intensity = 0.05f;
+    std::set<int> lockedIndices;
+    std::vector<ParameterSnapshot> undoStack;
+    std::vector<ParameterSnapshot> redoStack;
+    juce::Random random;
+
+private:
+    void recordStep (juce::AudioPluginInstance* instance);
+    void randomStep (juce::AudioProcessorParameter& parameter);
+    static void pushLimited (std::vector<ParameterSnapshot>& stack, ParameterSnapshot snapshot);
+    static void applySnapshot (const ParameterSnapshot& snapshot);
+
+    juce::uint64 historyGeneration = 0;
+};

@@ -1,0 +1,273 @@
+#include "engine/VellmoxProcessor.h"
+
+#include "editor/MainComponent.h"
+#include "editor/VellmoxEditor.h"
+#include "engine/MessageThreadAccess.h"
+#include "engine/SafeXml.h"
+
+VellmoxProcessor::VellmoxProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      liveness (std::make_shared<Liveness> (Liveness { this }))
+{
+    pluginSlot.onLatencyChanged = [this] (int samples) { setLatencySamples (samples); };
+    pluginSlot.onInstanceChanged = [this] (juce::uint64 generation) { mutationEngine.setInstanceGeneration (generation); };
+}
+
+VellmoxProcessor::~VellmoxProcessor()
+{
+    const MessageThreadAccess access;
+    liveness->processor = nullptr;
+    pluginSlot.onLatencyChanged = nullptr;
+    pluginSlot.onInstanceChanged = nullptr;
+    pluginSlot.unload();
+}
+
+const juce::String VellmoxProcessor::getName() const { return "Vellmox FX"; }
+
+void VellmoxProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const MessageThreadAccess access;
+    pluginSlot.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+}
+
+void VellmoxProcessor::releaseResources()
+{
+    const MessageThreadAccess access;
+    pluginSlot.release();
+}
+
+void VellmoxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    pluginSlot.process (buffer, midi);
+}
+
+double VellmoxProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VellmoxProcessor::acceptsMidi() const { return true; }
+bool VellmoxProcessor::producesMidi() const { return false; }
+bool VellmoxProcessor::isMidiEffect() const { return false; }
+juce::AudioProcessorEditor* VellmoxProcessor::createEditor() { return new VellmoxEditor (*this); }
+bool VellmoxProcessor::hasEditor() const { return true; }
+int VellmoxProcessor::getNumPrograms() { return 1; }
+int VellmoxProcessor::getCurrentProgram() { return 0; }
+void VellmoxProcessor::setCurrentProgram (int) {}
+const juce::String VellmoxProcessor::getProgramName (int) { return {}; }
+void VellmoxProcessor::changeProgramName (int, const juce::String&) {}
+
+bool VellmoxProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+//==============================================================================
+void VellmoxProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    {
+        const std::lock_guard<std::mutex> lock (pendingMutex);
+
+        if (pendingRestores > 0)
+        {
+            destination = pendingBlock;
+            return;
+        }
+    }
+
+    const MessageThreadAccess access;
+    writeState (destination);
+}
+
+void VellmoxProcessor::writeState (juce::MemoryBlock& destination)
+{
+    if (mainComponent != nullptr)
+        mainComponent->pushStateToProcessor();
+
+    juce::XmlElement root ("VELLMOX");
+
+    if (hasHostedPlugin)
+        root.addChildElement (hostedDescription.createXml().release());
+
+    pluginSlot.suspendAudio();
+
+    if (auto* plugin = pluginSlot.instance.get())
+    {
+        juce::MemoryBlock pluginState;
+
+        try
+        {
+            plugin->getStateInformation (pluginState);
+        }
+        catch (...)
+        {
+            pluginState.reset();
+        }
+
+        if (pluginState.getSize() > 0)
+            root.createNewChildElement ("STATE")->setAttribute ("data", pluginState.toBase64Encoding());
+    }
+
+    pluginSlot.resumeAudio();
+
+    auto* mutation = root.createNewChildElement ("MUTATION");
+    mutation->setAttribute ("intensity", (double) mutationEngine.intensity);
+
+    for (auto index : mutationEngine.lockedIndices)
+        mutation->createNewChildElement ("L")->setAttribute ("i", index);
+
+    auto* ui = root.createNewChildElement ("UI");
+    ui->setAttribute ("colour", backgroundColour);
+    ui->setAttribute ("w", editorWidth);
+    ui->setAttribute ("h", editorHeight);
+
+    copyXmlToBinary (root, destination);
+}
+
+std::optional<RestoredState> VellmoxProcessor::readState (const void* data, int sizeInBytes)
+{
+    const auto xml = vellmox::parseXmlFromBinarySafely (data, sizeInBytes);
+
+    if (xml == nullptr || xml->getTagName() != "VELLMOX")
+        return std::nullopt;
+
+    RestoredState state;
+    state.processor = this;
+
+    if (auto* plugin = xml->getChildByName ("PLUGIN"))
+        state.hasPlugin = state.description.loadFromXml (*plugin);
+
+    if (auto* pluginState = xml->getChildByName ("STATE"))
+        state.stateBase64 = pluginState->getStringAttribute ("data");
+
+    if (auto* mutation = xml->getChildByName ("MUTATION"))
+    {
+        state.intensity = (float) vellmox::getFiniteDoubleAttribute (*mutation, "intensity", 0.05);
+
+        for (auto* lock : mutation->getChildIterator())
+            if (lock->hasTagName ("L"))
+                state.lockedIndices.insert (lock->getIntAttribute ("i", -1));
+
+        state.lockedIndices.erase (-1);
+    }
+
+    if (auto* ui = xml->getChildByName ("UI"))
+    {
+        state.colour = ui->getIntAttribute ("colour", 0);
+        state.width = ui->getIntAttribute ("w", 0);
+        state.height = ui->getIntAttribute ("h", 0);
+    }
+
+    return state;
+}
+
+void VellmoxProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto state = readState (data, sizeInBytes);
+
+    if (! state.has_value())
+        return;
+
+    bool applyNow = false;
+
+    {
+        const std::lock_guard<std::mutex> lock (pendingMutex);
+        // On the message thread with nothing queued before it, apply at once; otherwise queue
+        // behind earlier restores so that they are applied in the order they arrived.
+        applyNow = juce::MessageManager::existsAndIsCurrentThread() && pendingRestores == 0;
+    }
+
+    if (applyNow)
+        applyRestoredState (*state);
+    else
+        postRestore (std::move (*state), data, sizeInBytes);
+}
+
+void VellmoxProcessor::postRestore (RestoredState state, const void* data, int sizeInBytes)
+{
+    {
+        const std::lock_guard<std::mutex> lock (pendingMutex);
+        ++pendingRestores;
+        pendingBlock.replaceAll (data, (size_t) sizeInBytes);
+    }
+
+    auto token = liveness;
+    const auto posted = juce::MessageManager::callAsync ([token, state]
+    {
+        if (auto* processor = token->processor)
+        {
+            processor->applyRestoredState (state);
+            processor->finishPostedRestore();
+        }
+    });
+
+    if (! posted)
+    {
+        // No message loop to post to: nothing else can be touching the instance.
+        finishPostedRestore();
+        applyRestoredState (state);
+    }
+}
+
+void VellmoxProcessor::finishPostedRestore()
+{
+    const std::lock_guard<std::mutex> lock (pendingMutex);
+
+    if (--pendingRestores <= 0)
+    {
+        pendingRestores = 0;
+        pendingBlock.reset();
+    }
+}
+
+void VellmoxProcessor::applyRestoredState (const RestoredState& state)
+{
+    mutationEngine.intensity = juce::jlimit (0.0f, 1.0f, state.intensity);
+    mutationEngine.lockedIndices = state.lockedIndices;
+    backgroundColour = state.colour;
+    editorWidth = state.width;
+    editorHeight = state.height;
+
+    if (state.hasPlugin)
+    {
+        if (onHostedInstanceWillChange)
+            onHostedInstanceWillChange();
+
+        juce::String error;
+
+        if (pluginSlot.loadFromDescription (state.description, error))
+        {
+            hostedDescription = state.description;
+            hasHostedPlugin = true;
+
+            juce::MemoryBlock pluginState;
+
+            if (state.stateBase64.isNotEmpty() && vellmox::decodeFrameworkBase64 (state.stateBase64, pluginState))
+            {
+                pluginSlot.suspendAudio();
+
+                try
+                {
+                    pluginSlot.instance->setStateInformation (pluginState.getData(), (int) pluginState.getSize());
+                }
+                catch (...)
+                {
+                }
+
+                pluginSlot.resumeAudio();
+            }
+        }
+    }
+    else
+    {
+        hasHostedPlugin = false;
+        hostedDescription = juce::PluginDescription();
+    }
+
+    if (onStateRestored)
+        onStateRestored();
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds and runs every test: all of them under AddressSanitizer and UndefinedBehaviorSanitizer
+# (Debug), then the hand-over stress test under ThreadSanitizer. UI tests get a private Xvfb.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+[ -x "$VELLMOX_ROOT/scripts/fetch-resources.sh" ] && bash "$VELLMOX_ROOT/scripts/fetch-resources.sh"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$VELLMOX_ROOT/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$VELLMOX_ROOT/tests/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+
+ASAN_BUILD="$VELLMOX_ROOT/build/asan"
+vellmox_configure "$ASAN_BUILD" Debug -DVELLMOX_SANITIZE=address,undefined -DVELLMOX_BENCH=OFF
+cmake --build "$ASAN_BUILD" -j "$JOBS"
+
+TSAN_BUILD="$VELLMOX_ROOT/build/tsan"
+vellmox_configure "$TSAN_BUILD" Debug -DVELLMOX_SANITIZE=thread -DVELLMOX_BENCH=OFF
+cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_stress
+
+status=0
+bash "$VELLMOX_ROOT/scripts/with-xvfb.sh" ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" || status=1
+# ThreadSanitizer needs the address space layout it was built for.
+setarch "$(uname -m)" -R ctest --test-dir "$TSAN_BUILD" --output-on-failure -L stress || status=1
+exit $status

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a command with an X display: the existing one, or a private Xvfb started for it.
+# A bare Xvfb lacks atoms that the framework only looks up when they exist; intern them first.
+set -euo pipefail
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  exec "$@"
+fi
+display=""
+for n in $(seq 91 140); do
+  if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
+Xvfb "$display" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true; wait $xvfb_pid 2>/dev/null || true' EXIT
+export DISPLAY="$display"
+for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
+            _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN _NET_WM_WINDOW_TYPE_NORMAL \
+            _NET_WM_ALLOWED_ACTIONS _MOTIF_WM_HINTS _NET_FRAME_EXTENTS _NET_WM_STATE_SKIP_TASKBAR \
+            _NET_WM_WINDOW_TYPE_DIALOG _NET_WM_NAME UTF8_STRING _NET_WM_ICON _NET_WM_PID XdndAware; do
+  xprop -root -f "VELLMOX_$atom" 32a -set "VELLMOX_$atom" "$atom" >/dev/null 2>&1 || true
+done
+"$@"

@@ -1,0 +1,33 @@
+// Shared main of every test program: a fresh temporary HOME (the framework's application-data
+// folder lives below it, so no test touches the real one) and the framework initialised on the
+// main thread, which is then the message thread.
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+int main (int argc, char** argv)
+{
+    std::string homeTemplate = "/tmp/vellmox-test-home-XXXXXX";
+
+    if (::mkdtemp (homeTemplate.data()) == nullptr)
+        return 2;
+
+    ::setenv ("HOME", homeTemplate.c_str(), 1);
+    ::setenv ("TMPDIR", homeTemplate.c_str(), 1);
+
+    testing::InitGoogleTest (&argc, argv);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        result = RUN_ALL_TESTS();
+    }
+
+    if (std::getenv ("VELLMOX_KEEP_TEST_HOME") == nullptr)
+        juce::File (homeTemplate).deleteRecursively();
+
+    return result;
+}

@@ -1,0 +1,81 @@
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace vellmox::test
+{
+juce::File fixtureBundle (const juce::String& name)
+{
+    return juce::File (VELLMOX_FIXTURE_DIR).getChildFile (name + ".vst3");
+}
+
+juce::PluginDescription describeFixture (const juce::String& name)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, fixtureBundle (name).getFullPathName());
+
+    if (found.isEmpty())
+    {
+        ADD_FAILURE() << "fixture " << name << " not found at " << fixtureBundle (name).getFullPathName();
+        return {};
+    }
+
+    return *found.getFirst();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createFixture (const juce::String& name, double sampleRate, int blockSize)
+{
+    juce::AudioPluginFormatManager manager;
+    manager.addFormat (new juce::VST3PluginFormat());
+    juce::String error;
+    auto instance = manager.createPluginInstance (describeFixture (name), sampleRate, blockSize, error);
+
+    if (instance == nullptr)
+    {
+        ADD_FAILURE() << "could not create " << name << ": " << error;
+        return {};
+    }
+
+    instance->enableAllBuses();
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+    return instance;
+}
+
+bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! predicate())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return predicate();
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+void runMessageLoopFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name)
+{
+    for (auto* parameter : processor.getParameters())
+        if (parameter->getName (256) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+juce::File makeTempFolder (const juce::String& prefix)
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (prefix, {}, false);
+    folder.createDirectory();
+    return folder;
+}
+} // namespace vellmox::test

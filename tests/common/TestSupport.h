@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace vellmox::test
+{
+// The bundle folder of a fixture plug-in built with the tests ("<name>.vst3").
+juce::File fixtureBundle (const juce::String& name);
+
+// The first description that the VST3 format finds in a fixture bundle; fails the test if none.
+juce::PluginDescription describeFixture (const juce::String& name);
+
+// Creates a fixture instance through the real VST3 format, prepared for the given settings.
+std::unique_ptr<juce::AudioPluginInstance> createFixture (const juce::String& name, double sampleRate = 44100.0, int blockSize = 512);
+
+// Runs the message loop until the predicate holds or the time is up; returns the predicate.
+bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMs = 5000);
+void runMessageLoopFor (int milliseconds);
+
+// The parameter of an instance with the given name, or nullptr.
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name);
+
+// A fresh empty folder under the test's temporary HOME.
+juce::File makeTempFolder (const juce::String& prefix);
+} // namespace vellmox::test
