@@ -1,0 +1,230 @@
+#include "library/ChildProcessLinux.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+constexpr int pollIntervalMs = 20;
+
+void closeQuietly (int& fd)
+{
+    if (fd >= 0)
+        ::close (fd);
+
+    fd = -1;
+}
+} // namespace
+
+ChildProcessLinux::~ChildProcessLinux()
+{
+    if (pid > 0 && ! reaped)
+    {
+        kill();
+        endGroupAndReap();
+    }
+
+    closeQuietly (readFd);
+}
+
+bool ChildProcessLinux::start (const juce::StringArray& args)
+{
+    if (args.isEmpty() || pid > 0)
+        return false;
+
+    int fds[2] = { -1, -1 };
+
+    if (::pipe2 (fds, O_CLOEXEC) != 0)
+        return false;
+
+    std::vector<std::string> storage;
+    storage.reserve ((size_t) args.size());
+
+    for (auto& arg : args)
+        storage.emplace_back (arg.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& s : storage)
+        argv.push_back (s.data());
+
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init (&actions);
+    ::posix_spawnattr_init (&attributes);
+
+    // Standard output into the pipe (dup2 leaves the copy inheritable), nothing on standard input.
+    ::posix_spawn_file_actions_adddup2 (&actions, fds[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    // A process group of its own, default signal handling and no blocked signals.
+    sigset_t noSignals, allSignals;
+    sigemptyset (&noSignals);
+    sigfillset (&allSignals);
+    ::posix_spawnattr_setpgroup (&attributes, 0);
+    ::posix_spawnattr_setsigmask (&attributes, &noSignals);
+    ::posix_spawnattr_setsigdefault (&attributes, &allSignals);
+    ::posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t child = -1;
+    // glibc reports a failed exec as the result of posix_spawn itself.
+    const auto error = ::posix_spawn (&child, argv[0], &actions, &attributes, argv.data(), environ);
+
+    ::posix_spawn_file_actions_destroy (&actions);
+    ::posix_spawnattr_destroy (&attributes);
+    ::close (fds[1]);
+
+    if (error != 0 || child <= 0)
+    {
+        ::close (fds[0]);
+        return false;
+    }
+
+    std::lock_guard<std::mutex> guard (lock);
+    pid = child;
+    readFd = fds[0];
+    reaped = false;
+    killed = false;
+    return true;
+}
+
+bool ChildProcessLinux::hasExited() const
+{
+    siginfo_t info {};
+
+    for (;;)
+    {
+        if (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+            return info.si_pid == pid;
+
+        if (errno != EINTR)
+            return true; // ECHILD: nothing left to wait for
+    }
+}
+
+void ChildProcessLinux::waitForExit() const
+{
+    siginfo_t info {};
+
+    while (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOWAIT) != 0)
+        if (errno != EINTR)
+            return;
+}
+
+void ChildProcessLinux::endGroupAndReap()
+{
+    std::lock_guard<std::mutex> guard (lock);
+
+    if (pid <= 0 || reaped)
+        return;
+
+    // The child is a zombie or about to become one; its group id stays reserved until it is
+    // reaped, so this reaches only what the child left behind.
+    ::killpg (pid, SIGKILL);
+
+    int status = 0;
+    pid_t result;
+
+    do
+    {
+        result = ::waitpid (pid, &status, 0);
+    }
+    while (result < 0 && errno == EINTR);
+
+    waitStatus = result == pid ? status : 0;
+    reaped = true;
+}
+
+juce::String ChildProcessLinux::readAllProcessOutput (int timeLimitMs)
+{
+    const auto deadline = timeLimitMs < 0 ? 0.0 : juce::Time::getMillisecondCounterHiRes() + timeLimitMs;
+
+    juce::MemoryOutputStream output;
+
+    if (readFd < 0)
+        return {};
+
+    char buffer[16384];
+    bool childEnded = false;
+
+    for (;;)
+    {
+        pollfd p { readFd, POLLIN, 0 };
+        const auto ready = ::poll (&p, 1, childEnded ? 0 : pollIntervalMs);
+
+        if (ready < 0 && errno == EINTR)
+            continue;
+
+        if (ready > 0)
+        {
+            const auto n = ::read (readFd, buffer, sizeof (buffer));
+
+            if (n > 0)
+            {
+                output.write (buffer, (size_t) n);
+                continue;
+            }
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            // End of the stream (or an error): everyone holding the pipe has closed it.
+            waitForExit();
+            break;
+        }
+
+        if (ready < 0 || childEnded)
+            break; // drained what the ended child had written
+
+        if (deadline > 0.0 && juce::Time::getMillisecondCounterHiRes() >= deadline)
+            kill();
+
+        // Nothing to read: a child that has ended while something else still holds the pipe
+        // open must not keep the reader waiting.
+        childEnded = hasExited();
+    }
+
+    endGroupAndReap();
+    closeQuietly (readFd);
+    return output.toUTF8();
+}
+
+bool ChildProcessLinux::kill()
+{
+    std::lock_guard<std::mutex> guard (lock);
+
+    if (pid <= 0 || reaped)
+        return false;
+
+    killed = true;
+    return ::killpg (pid, SIGKILL) == 0 || ::kill (pid, SIGKILL) == 0;
+}
+
+bool ChildProcessLinux::isRunning() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return pid > 0 && ! reaped && ! hasExited();
+}
+
+bool ChildProcessLinux::wasKilled() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return killed;
+}
+
+bool ChildProcessLinux::endedBySignal() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return reaped && WIFSIGNALED (waitStatus);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <mutex>
+#include <sys/types.h>
+
+// One child program with its standard output captured, for the scanner runner.
+//
+// The child runs in a process group of its own, so that kill() also ends any helper process
+// that it started. The read pipe is close-on-exec, so no other child inherits it; the reader
+// stops as soon as the child itself has ended, even when a grandchild still holds the pipe
+// open; and the child is always reaped. A program that cannot be executed counts as not
+// started.
+class ChildProcessLinux
+{
+public:
+    ChildProcessLinux() = default;
+    // Kills the process group if the child still runs, then reaps it.
+    ~ChildProcessLinux();
+
+    // Starts the program args[0] (a full path) with the remaining arguments. Standard output
+    // goes to the pipe, standard input comes from /dev/null, standard error is inherited.
+    // Returns false when the program could not be started (including a failed exec).
+    bool start (const juce::StringArray& args);
+
+    // Reads the child's standard output until the child has exited or has been killed, then
+    // ends whatever is left of its process group and reaps the child. With a time limit
+    // (milliseconds, negative for none) the child is killed when the limit passes.
+    juce::String readAllProcessOutput (int timeLimitMs = -1);
+
+    // Sends SIGKILL to the child's whole process group, unless the child has been reaped.
+    // Callable from any thread while another thread reads.
+    bool kill();
+
+    bool isRunning() const;
+    // Whether kill() reached a child that had not been reaped yet.
+    bool wasKilled() const;
+    // Whether the child ended through a signal (valid after readAllProcessOutput).
+    bool endedBySignal() const;
+
+private:
+    bool hasExited() const;
+    void waitForExit() const;
+    void endGroupAndReap();
+
+    mutable std::mutex lock;
+    pid_t pid = -1;
+    int readFd = -1;
+    bool reaped = true;
+    bool killed = false;
+    int waitStatus = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ChildProcessLinux)
+};

@@ -1,0 +1,303 @@
+#include "library/PluginScan.h"
+
+#include "library/SubprocessScanner.h"
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int maxWorkers = 4;
+constexpr int cancelPollMs = 50;
+
+// What one scan's workers share; it lives in runScan.
+struct ScanRun
+{
+    ScanRun (PluginScanDatabase& db, ScanProgressCallback callback)
+        : database (db), progressCallback (std::move (callback))
+    {
+    }
+
+    PluginScanDatabase& database;
+    ScanProgressCallback progressCallback;
+    ScanCounters counters;
+    juce::StringArray lines;
+    juce::CriticalSection scanLock;
+    juce::Array<ScanJob> jobs;
+    std::atomic<int> nextJob { 0 };
+    std::atomic<int> finishedJobs { 0 };
+    int total = 0;
+    std::atomic<bool> stop { false };
+    SubprocessScanner scanner;
+    // Without a cancel watcher the workers look at the scan thread's exit request themselves.
+    juce::Thread* scanThread = nullptr;
+    bool watching = false;
+};
+
+bool shouldStop (ScanRun& run)
+{
+    if (run.stop)
+        return true;
+
+    if (! run.watching && run.scanThread != nullptr && run.scanThread->threadShouldExit())
+    {
+        run.stop = true;
+        return true;
+    }
+
+    return false;
+}
+
+void recordScanResult (ScanCounters& counters, juce::StringArray& lines, juce::CriticalSection& scanLock,
+                       const juce::String& file, const juce::String& code,
+                       const juce::OwnedArray<juce::PluginDescription>& found)
+{
+    // A run ended by a cancel is no result of the plug-in: it counts nowhere.
+    if (code == "CANCELLED")
+        return;
+
+    const int n = found.size();
+    int instruments = 0;
+
+    for (auto* description : found)
+        if (description->isInstrument)
+            ++instruments;
+
+    const int effects = n - instruments;
+
+    const juce::ScopedLock guard (scanLock);
+
+    if (code == "OK")
+    {
+        ++counters.succeeded;
+        counters.types += n;
+        counters.instruments += instruments;
+        counters.effects += effects;
+        lines.add ("OK(" + juce::String (n) + " types, " + juce::String (effects) + " fx)\t" + file);
+    }
+    else if (code == "START_FAILED" || code == "NO_HELPER")
+    {
+        ++counters.startFailed;
+        lines.add (code + "\t" + file);
+    }
+    else
+    {
+        ++counters.empty;
+        lines.add (code + "\t" + file);
+    }
+}
+
+void writeScanLog (PluginScanDatabase& database, const ScanCounters& counters, const juce::StringArray& lines,
+                   juce::CriticalSection& scanLock, bool completed)
+{
+    const juce::ScopedLock guard (scanLock);
+    const juce::String rule = juce::String::repeatedString ("-", 40);
+
+    juce::String text;
+    text << "Vellmox scan log " << juce::String::charToString ((juce::juce_wchar) 0x2014) << " "
+         << juce::Time::getCurrentTime().toString (true, true, true, false) << "\n";
+    text << "product: FX\n";
+    text << "formats: " << (database.scanVst3 ? "VST3 " : "") << (database.scanAu ? "AU " : "")
+         << (database.scanClap ? "CLAP" : "") << "\n";
+
+    if (! completed)
+        text << "(scan cancelled)\n";
+
+    text << rule << "\n";
+
+    for (auto& line : lines)
+        text << line << "\n";
+
+    text << rule << "\n";
+    text << "enumerated=" << counters.enumerated << " succeeded=" << counters.succeeded
+         << " skipped=" << counters.skipped << " empty=" << counters.empty
+         << " startFailed=" << counters.startFailed << "\n";
+    text << "types=" << counters.types << " instruments=" << counters.instruments
+         << " effects=" << counters.effects << "\n";
+
+    if (database.libraryFolder.createDirectory())
+        database.scanLogFile.replaceWithText (text, false, false, "\r\n");
+
+    database.lastScan = counters;
+}
+
+void runScanWorker (ScanRun& run)
+{
+    for (;;)
+    {
+        if (shouldStop (run))
+            return;
+
+        const int index = run.nextJob.fetch_add (1);
+
+        if (index >= run.total)
+            return;
+
+        const auto& job = run.jobs.getReference (index);
+        juce::OwnedArray<juce::PluginDescription> found;
+        run.scanner.findPluginTypesFor (*job.format, found, job.file);
+
+        for (auto* description : found)
+            run.database.knownList.addType (*description);
+
+        const int finished = run.finishedJobs.fetch_add (1) + 1;
+
+        if (run.progressCallback)
+            run.progressCallback ((double) finished / (double) run.total, job.file);
+    }
+}
+
+// Turns the scan thread's exit request into the stop flag, and ends the running scanner
+// programs at once so that a cancel does not wait for them.
+void runCancelWatcher (ScanRun& run, juce::Thread* scanThread)
+{
+    while (! run.stop)
+    {
+        if (scanThread != nullptr && scanThread->threadShouldExit())
+        {
+            run.stop = true;
+            run.scanner.cancelRunning();
+            return;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (cancelPollMs));
+    }
+}
+
+bool startThread (std::vector<std::thread>& threads, std::function<void()> body)
+{
+    try
+    {
+        threads.emplace_back (std::move (body));
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+} // namespace
+
+//==============================================================================
+juce::FileSearchPath buildSearchPath (juce::AudioPluginFormat& format, const juce::String&)
+{
+    // The format's own folders (~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3 for VST3); this
+    // platform has no further folders from the environment.
+    return format.getDefaultLocationsToSearch();
+}
+
+void PluginScanDatabase::runScan (ScanProgressCallback progressCallback)
+{
+    knownList.clear();
+
+    ScanRun run (*this, std::move (progressCallback));
+    run.scanner.moduleFile = moduleFile;
+    run.scanner.timeoutMs = scannerTimeoutMs;
+
+    const std::pair<const char*, bool> formatNames[] = { { "VST3", scanVst3 }, { "AudioUnit", scanAu }, { "CLAP", scanClap } };
+
+    for (auto& [name, wanted] : formatNames)
+    {
+        if (! wanted)
+            continue;
+
+        juce::AudioPluginFormat* format = nullptr;
+
+        for (auto* candidate : formatManager.getFormats())
+        {
+            if (candidate->getName() == name)
+            {
+                format = candidate;
+                break;
+            }
+        }
+
+        if (format == nullptr)
+            continue;
+
+        const auto searchPath = searchPathOverride.has_value() ? *searchPathOverride : buildSearchPath (*format, name);
+
+        for (auto& file : format->searchPathsForPlugins (searchPath, true, false))
+        {
+            ++run.counters.enumerated;
+            run.jobs.add ({ format, file });
+        }
+    }
+
+    if (run.jobs.isEmpty())
+    {
+        writeScanLog (*this, run.counters, run.lines, run.scanLock, true);
+
+        if (run.progressCallback)
+            run.progressCallback (1.0, {});
+
+        return;
+    }
+
+    run.total = run.jobs.size();
+
+    run.scanThread = juce::Thread::getCurrentThread();
+    std::vector<std::thread> watcher;
+    run.watching = startThread (watcher, [&run] { runCancelWatcher (run, run.scanThread); });
+
+    run.scanner.onEmptyOutput = [this] (const juce::String& file) { markCrashed (file); };
+    run.scanner.onResult = [&run] (const juce::String& file, const juce::String& code,
+                                   const juce::OwnedArray<juce::PluginDescription>& found)
+    {
+        recordScanResult (run.counters, run.lines, run.scanLock, file, code, found);
+    };
+
+    std::vector<std::thread> workers;
+    const int wantedWorkers = juce::jmin (run.total, maxWorkers);
+
+    for (int i = 0; i < wantedWorkers; ++i)
+        if (! startThread (workers, [&run] { runScanWorker (run); }))
+            break;
+
+    // Without a single worker thread the scan thread does the work itself.
+    if (workers.empty())
+        runScanWorker (run);
+
+    for (auto& worker : workers)
+        worker.join();
+
+    const bool cancelled = run.stop.load();
+    run.stop = true;
+
+    for (auto& thread : watcher)
+        thread.join();
+
+    saveCrashList();
+    writeScanLog (*this, run.counters, run.lines, run.scanLock, ! cancelled);
+
+    if (run.progressCallback)
+        run.progressCallback (1.0, {});
+}
+
+//==============================================================================
+ScanThread::ScanThread (PluginScanDatabase& db, std::shared_ptr<PluginScanState> scanState)
+    : juce::Thread ("ScanThread"), database (&db), state (std::move (scanState))
+{
+}
+
+ScanThread::~ScanThread()
+{
+    // Whoever owns the thread has waited for it; this only makes sure of it, without force.
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+    state.reset();
+}
+
+void ScanThread::run()
+{
+    auto sharedState = state;
+
+    database->runScan ([sharedState] (double progress, const juce::String& file)
+    {
+        sharedState->progress = progress;
+        const juce::SpinLock::ScopedLockType guard (sharedState->lock);
+        sharedState->currentFile = file;
+    });
+
+    sharedState->done = true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "library/PluginScanDatabase.h"
+
+#include <atomic>
+#include <memory>
+
+// What the scan thread shares with whoever watches it.
+struct PluginScanState
+{
+    std::atomic<double> progress { 0.0 };
+    std::atomic<bool> done { false };
+    juce::SpinLock lock;
+    juce::String currentFile;
+};
+
+// Runs one scan of a database and then sets the state's done flag.
+class ScanThread : public juce::Thread
+{
+public:
+    ScanThread (PluginScanDatabase& database, std::shared_ptr<PluginScanState> state);
+    ~ScanThread() override;
+
+    void run() override;
+
+    PluginScanDatabase* database = nullptr;
+    std::shared_ptr<PluginScanState> state;
+};
+
+// One plug-in file to scan and the format that listed it.
+struct ScanJob
+{
+    juce::AudioPluginFormat* format = nullptr;
+    juce::String file;
+};
+
+// The folders that a scan searches for the named format.
+juce::FileSearchPath buildSearchPath (juce::AudioPluginFormat& format, const juce::String& formatName);

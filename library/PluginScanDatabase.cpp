@@ -1,0 +1,240 @@
+#include "library/PluginScanDatabase.h"
+
+#include "engine/SafeXml.h"
+
+namespace
+{
+juce::File getLibraryFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vellmox");
+}
+
+// Splits at CR LF, LF or CR.
+juce::StringArray splitLines (const juce::String& text)
+{
+    juce::StringArray lines;
+    auto p = text.getCharPointer();
+    auto lineStart = p;
+
+    for (;;)
+    {
+        const auto here = p;
+        const auto c = p.getAndAdvance();
+
+        if (c == 0 || c == '\r' || c == '\n')
+        {
+            lines.add (juce::String (lineStart, here));
+
+            if (c == 0)
+                break;
+
+            if (c == '\r' && *p == '\n')
+                ++p;
+
+            lineStart = p;
+        }
+    }
+
+    return lines;
+}
+
+bool containsAny (const juce::String& text, std::initializer_list<const char*> words)
+{
+    for (auto* word : words)
+        if (text.containsIgnoreCase (word))
+            return true;
+
+    return false;
+}
+
+juce::int64 modificationTimeOf (const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return 0;
+
+    return juce::File (path).getLastModificationTime().toMilliseconds();
+}
+} // namespace
+
+juce::String pluginKey (const juce::PluginDescription& description)
+{
+    return description.pluginFormatName + "|" + description.fileOrIdentifier + "|" + description.name;
+}
+
+void readKeySetFile (const juce::File& file, std::set<juce::String>& keys)
+{
+    keys.clear();
+
+    if (! file.existsAsFile())
+        return;
+
+    for (auto& line : splitLines (file.loadFileAsString()))
+    {
+        const auto key = line.trim();
+
+        if (key.isNotEmpty())
+            keys.insert (key);
+    }
+}
+
+void writeKeySetFile (const juce::File& file, const std::set<juce::String>& keys)
+{
+    if (! file.getParentDirectory().createDirectory())
+        return;
+
+    juce::String text;
+
+    for (auto& key : keys)
+        text << key << "\n";
+
+    file.replaceWithText (text, false, false, "\r\n");
+}
+
+//==============================================================================
+PluginScanDatabase::PluginScanDatabase (juce::AudioPluginFormatManager& manager)
+    : formatManager (manager),
+      moduleFile (juce::File::getSpecialLocation (juce::File::currentExecutableFile)),
+      libraryFolder (getLibraryFolder()),
+      knownPluginsFile (libraryFolder.getChildFile ("known_plugins.xml")),
+      disabledFile (libraryFolder.getChildFile ("disabled_plugins.txt")),
+      userTouchedFile (libraryFolder.getChildFile ("user_touched_plugins.txt")),
+      crashFile (libraryFolder.getChildFile ("scanner_crashed.txt")),
+      scanLogFile (libraryFolder.getChildFile ("scan_log.txt")),
+      driveAccessFile (libraryFolder.getChildFile ("drive_access_granted"))
+{
+}
+
+void PluginScanDatabase::loadKnownPlugins()
+{
+    if (! knownPluginsFile.existsAsFile())
+        return;
+
+    if (auto xml = vellmox::parseXmlFileSafely (knownPluginsFile))
+        knownList.recreateFromXml (*xml);
+}
+
+void PluginScanDatabase::saveKnownPlugins()
+{
+    if (! libraryFolder.createDirectory())
+        return;
+
+    if (auto xml = knownList.createXml())
+        xml->writeTo (knownPluginsFile, {});
+}
+
+bool PluginScanDatabase::isKnownListEmpty() const
+{
+    return knownList.getNumTypes() == 0;
+}
+
+bool PluginScanDatabase::isDisabled (const juce::PluginDescription& description) const
+{
+    return disabledKeys.count (pluginKey (description)) > 0;
+}
+
+void PluginScanDatabase::setDisabled (const juce::PluginDescription& description, bool disabled)
+{
+    const auto key = pluginKey (description);
+
+    if (disabled)
+        disabledKeys.insert (key);
+    else
+        disabledKeys.erase (key);
+
+    userTouchedKeys.insert (key);
+}
+
+void PluginScanDatabase::saveSets()
+{
+    writeKeySetFile (disabledFile, disabledKeys);
+    writeKeySetFile (userTouchedFile, userTouchedKeys);
+}
+
+void PluginScanDatabase::loadLists()
+{
+    readKeySetFile (disabledFile, disabledKeys);
+    readKeySetFile (userTouchedFile, userTouchedKeys);
+}
+
+void PluginScanDatabase::markCrashed (const juce::String& pluginFile)
+{
+    const juce::ScopedLock guard (crashLock);
+    crashedFiles[pluginFile] = modificationTimeOf (pluginFile);
+}
+
+void PluginScanDatabase::saveCrashList()
+{
+    const juce::ScopedLock guard (crashLock);
+
+    if (! libraryFolder.createDirectory())
+        return;
+
+    juce::String text;
+
+    for (auto it = crashedFiles.begin(); it != crashedFiles.end();)
+    {
+        if (! juce::File::isAbsolutePath (it->first) || ! juce::File (it->first).exists())
+        {
+            it = crashedFiles.erase (it);
+            continue;
+        }
+
+        text << it->first << "\t" << juce::String (it->second) << "\n";
+        ++it;
+    }
+
+    crashFile.replaceWithText (text, false, false, "\r\n");
+}
+
+void PluginScanDatabase::clearCrashList()
+{
+    const juce::ScopedLock guard (crashLock);
+    crashedFiles.clear();
+    crashFile.deleteFile();
+}
+
+std::map<juce::String, juce::int64> PluginScanDatabase::getCrashedFiles() const
+{
+    const juce::ScopedLock guard (crashLock);
+    return crashedFiles;
+}
+
+void PluginScanDatabase::applyAutoDisableRules()
+{
+    bool changed = false;
+
+    for (auto& description : knownList.getTypes())
+    {
+        const auto key = pluginKey (description);
+
+        if (userTouchedKeys.count (key) > 0 || disabledKeys.count (key) > 0)
+            continue;
+
+        const std::initializer_list<const char*> nameWords { "span", "insight", "metric ab", "auto-tune", "autotune", "melodyne" };
+
+        const bool matches = containsAny (description.category, { "analyzer", "analyser" })
+                          || containsAny (description.name, nameWords)
+                          || containsAny (description.descriptiveName, nameWords)
+                          || containsAny (description.manufacturerName, { "celemony", "antares" });
+
+        if (matches)
+        {
+            disabledKeys.insert (key);
+            changed = true;
+        }
+    }
+
+    if (changed)
+        saveSets();
+}
+
+bool PluginScanDatabase::hasDriveAccess() const
+{
+    return driveAccessFile.existsAsFile();
+}
+
+void PluginScanDatabase::grantDriveAccess()
+{
+    if (libraryFolder.createDirectory() && ! driveAccessFile.exists())
+        driveAccessFile.create();
+}

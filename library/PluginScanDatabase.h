@@ -1,0 +1,95 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+
+// The counters of one scan.
+struct ScanCounters
+{
+    juce::int32 enumerated = 0;
+    juce::int32 succeeded = 0;
+    juce::int32 skipped = 0;
+    juce::int32 empty = 0;
+    juce::int32 startFailed = 0;
+    juce::int32 types = 0;
+    juce::int32 instruments = 0;
+    juce::int32 effects = 0;
+};
+
+// Progress of a scan (0 to 1) and the file of the job that finished last; called from several
+// threads at once.
+using ScanProgressCallback = std::function<void (double progress, const juce::String& file)>;
+
+// Format name, "|", file or identifier, "|", name: names one plug-in in the key sets.
+juce::String pluginKey (const juce::PluginDescription& description);
+
+// One key per line (CR LF, LF or CR), trimmed, empty lines left out.
+void readKeySetFile (const juce::File& file, std::set<juce::String>& keys);
+// Every key followed by a line break, UTF-8 with CR LF; an empty set gives an empty file.
+void writeKeySetFile (const juce::File& file, const std::set<juce::String>& keys);
+
+// The library's store: the known plug-ins, the user's enable choices, the crash list of the
+// last scan and its counters, kept in the "Vellmox" folder of the user's application data.
+class PluginScanDatabase
+{
+public:
+    explicit PluginScanDatabase (juce::AudioPluginFormatManager& formatManager);
+
+    void loadKnownPlugins();
+    void saveKnownPlugins();
+    bool isKnownListEmpty() const;
+
+    bool isDisabled (const juce::PluginDescription& description) const;
+    void setDisabled (const juce::PluginDescription& description, bool disabled);
+    void saveSets();
+    void loadLists();
+
+    void markCrashed (const juce::String& pluginFile);
+    void saveCrashList();
+    void clearCrashList();
+
+    void applyAutoDisableRules();
+
+    bool hasDriveAccess() const;
+    void grantDriveAccess();
+
+    // The whole scan of the plug-in folders; runs on the calling thread (the scan thread).
+    void runScan (ScanProgressCallback progressCallback);
+
+    bool scanVst3 = true, scanAu = true, scanClap = true;
+    ScanCounters lastScan;
+    juce::AudioPluginFormatManager& formatManager;
+    juce::KnownPluginList knownList;
+
+    // Where the scan looks for the scanner program: beside this plug-in module.
+    juce::File moduleFile;
+    // Replaces the folders that the scan would search, when set.
+    std::optional<juce::FileSearchPath> searchPathOverride;
+    // How long one scanner program may run.
+    int scannerTimeoutMs = 30000;
+
+    const juce::File libraryFolder;
+    const juce::File knownPluginsFile;
+    const juce::File disabledFile;
+    const juce::File userTouchedFile;
+    const juce::File crashFile;
+    const juce::File scanLogFile;
+    const juce::File driveAccessFile;
+
+    // Read-only views for the browser and the tests.
+    const std::set<juce::String>& getDisabledKeys() const noexcept { return disabledKeys; }
+    const std::set<juce::String>& getUserTouchedKeys() const noexcept { return userTouchedKeys; }
+    std::map<juce::String, juce::int64> getCrashedFiles() const;
+
+private:
+    std::set<juce::String> disabledKeys;
+    std::set<juce::String> userTouchedKeys;
+    std::map<juce::String, juce::int64> crashedFiles;
+    juce::CriticalSection crashLock;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginScanDatabase)
+};

@@ -1,0 +1,86 @@
+// VellmoxScanner --plugin-scanner <format name> <plug-in file>
+//
+// Prints one "PLUGINS" document with the descriptions of every plug-in type in the file on the
+// standard output, then exits with status 0. Whatever the plug-in itself prints while it is
+// loaded goes to the standard error instead, so that it cannot spoil the document.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+// Moves the standard output aside for the document and points descriptor 1 (and with it C's
+// and C++'s standard output) at the standard error. Returns the stream for the document.
+FILE* takeStandardOutputForDocument()
+{
+    std::fflush (stdout);
+    const int documentFd = ::fcntl (STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+
+    if (documentFd < 0)
+        return stdout;
+
+    if (::dup2 (STDERR_FILENO, STDOUT_FILENO) < 0)
+    {
+        ::close (documentFd);
+        return stdout;
+    }
+
+    if (auto* stream = ::fdopen (documentFd, "w"))
+        return stream;
+
+    ::dup2 (documentFd, STDOUT_FILENO);
+    ::close (documentFd);
+    return stdout;
+}
+} // namespace
+
+int scanPluginFile (const juce::String& formatName, const juce::String& file)
+{
+    auto* document = takeStandardOutputForDocument();
+
+    juce::String text;
+
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+
+        juce::OwnedArray<juce::PluginDescription> found;
+
+        {
+            juce::AudioPluginFormatManager manager;
+            manager.addFormat (new juce::VST3PluginFormat());
+
+            for (auto* format : manager.getFormats())
+            {
+                if (format->getName() == formatName)
+                {
+                    format->findAllTypesForFile (found, file);
+                    break;
+                }
+            }
+        }
+
+        juce::XmlElement root ("PLUGINS");
+
+        for (auto* description : found)
+            root.addChildElement (description->createXml().release());
+
+        text = root.toString();
+    }
+
+    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), document);
+    std::fflush (document);
+    return 0;
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 4 || std::strcmp (argv[1], "--plugin-scanner") != 0)
+        return 0;
+
+    // Arguments arrive as UTF-8.
+    return scanPluginFile (juce::String::fromUTF8 (argv[2]), juce::String::fromUTF8 (argv[3]));
+}
