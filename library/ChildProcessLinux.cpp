@@ -67,6 +67,9 @@ bool ChildProcessLinux::start (const juce::StringArray& args)
     // Standard output into the pipe (dup2 leaves the copy inheritable), nothing on standard input.
     ::posix_spawn_file_actions_adddup2 (&actions, fds[1], STDOUT_FILENO);
     ::posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Nothing else of this process reaches the child, not even descriptors that other code
+    // opened without close-on-exec.
+    ::posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1);
 
     // A process group of its own, default signal handling and no blocked signals.
     sigset_t noSignals, allSignals;
@@ -142,7 +145,7 @@ void ChildProcessLinux::endGroupAndReap()
     }
     while (result < 0 && errno == EINTR);
 
-    waitStatus = result == pid ? status : 0;
+    waitStatus = result == pid ? status : -1;
     reaped = true;
 }
 
@@ -227,4 +230,10 @@ bool ChildProcessLinux::endedBySignal() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return reaped && WIFSIGNALED (waitStatus);
+}
+
+int ChildProcessLinux::getExitCode() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return reaped && WIFEXITED (waitStatus) ? WEXITSTATUS (waitStatus) : -1;
 }

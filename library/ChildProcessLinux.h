@@ -38,6 +38,8 @@ public:
     bool wasKilled() const;
     // Whether the child ended through a signal (valid after readAllProcessOutput).
     bool endedBySignal() const;
+    // The exit status of a child that ended normally, otherwise -1 (valid after readAllProcessOutput).
+    int getExitCode() const;
 
 private:
     bool hasExited() const;

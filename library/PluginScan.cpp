@@ -236,16 +236,16 @@ void PluginScanDatabase::runScan (ScanProgressCallback progressCallback)
 
     run.total = run.jobs.size();
 
-    run.scanThread = juce::Thread::getCurrentThread();
-    std::vector<std::thread> watcher;
-    run.watching = startThread (watcher, [&run] { runCancelWatcher (run, run.scanThread); });
-
     run.scanner.onEmptyOutput = [this] (const juce::String& file) { markCrashed (file); };
     run.scanner.onResult = [&run] (const juce::String& file, const juce::String& code,
                                    const juce::OwnedArray<juce::PluginDescription>& found)
     {
         recordScanResult (run.counters, run.lines, run.scanLock, file, code, found);
     };
+
+    run.scanThread = juce::Thread::getCurrentThread();
+    std::vector<std::thread> watcher;
+    run.watching = startThread (watcher, [&run] { runCancelWatcher (run, run.scanThread); });
 
     std::vector<std::thread> workers;
     const int wantedWorkers = juce::jmin (run.total, maxWorkers);
