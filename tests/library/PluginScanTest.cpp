@@ -1,0 +1,251 @@
+// Whole scans with the real VellmoxScanner over temporary plug-in folders.
+#include "library/PluginScan.h"
+#include "tests/library/LibraryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace vellmox::test;
+
+namespace
+{
+juce::StringArray logLines (const PluginScanDatabase& db)
+{
+    const auto text = db.scanLogFile.loadFileAsString();
+    EXPECT_TRUE (text.endsWith ("\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsAnyOf ("\r\n")) << "every line ends in CR LF";
+    return juce::StringArray::fromTokens (text.upToLastOccurrenceOf ("\r\n", false, false), "\n", "") ;
+}
+
+// The lines between the two rules, in any order.
+juce::StringArray resultLines (const juce::StringArray& lines)
+{
+    const juce::String rule = juce::String::repeatedString ("-", 40);
+    juce::StringArray result;
+    const int first = lines.indexOf (rule + "\r");
+    const int last = lines.indexOf (rule + "\r", false, first + 1);
+    EXPECT_GE (first, 0);
+    EXPECT_GT (last, first);
+
+    for (int i = first + 1; i < last; ++i)
+        result.add (lines[i].trimCharactersAtEnd ("\r"));
+
+    result.sort (false);
+    return result;
+}
+
+bool sameCounters (const ScanCounters& a, const ScanCounters& b)
+{
+    return a.enumerated == b.enumerated && a.succeeded == b.succeeded && a.skipped == b.skipped && a.empty == b.empty
+        && a.startFailed == b.startFailed && a.types == b.types && a.instruments == b.instruments && a.effects == b.effects;
+}
+
+juce::String countersText (const ScanCounters& c)
+{
+    return "enumerated=" + juce::String (c.enumerated) + " succeeded=" + juce::String (c.succeeded)
+         + " skipped=" + juce::String (c.skipped) + " empty=" + juce::String (c.empty)
+         + " startFailed=" + juce::String (c.startFailed);
+}
+
+class Scan : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vellmox").deleteRecursively();
+        manager.addFormat (new juce::VST3PluginFormat());
+        db.moduleFile = productModuleFile();
+        db.searchPathOverride = juce::FileSearchPath (plugins.getFullPathName());
+    }
+
+    // Runs one scan on a scan thread and waits for it to be done.
+    std::shared_ptr<PluginScanState> scan()
+    {
+        auto state = std::make_shared<PluginScanState>();
+        ScanThread thread (db, state);
+        EXPECT_TRUE (thread.startThread (juce::Thread::Priority::low));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return state->done.load(); }, 120000));
+        EXPECT_TRUE (thread.waitForThreadToExit (10000));
+        return state;
+    }
+
+    juce::AudioPluginFormatManager manager;
+    PluginScanDatabase db { manager };
+    juce::File plugins = makeTempFolder ("plugins");
+};
+} // namespace
+
+TEST_F (Scan, ScansEveryKindOfPluginFile)
+{
+    db.scannerTimeoutMs = 1500;
+    const auto effect = installBundle (fixtureBundle ("VxTestEffect"), plugins);
+    const auto synth = installBundle (fixtureBundle ("VxSynth"), plugins.getChildFile ("nested/deeper"));
+    const auto multi = installBundle (fixtureBundle ("VxMulti"), plugins);
+    const auto crash = installBundle (fixtureBundle ("VxCrashOnLoad"), plugins);
+    const auto hang = installBundle (fixtureBundle ("VxHangOnLoad"), plugins);
+    const auto chatty = installBundle (fixtureBundle ("VxChatty"), plugins);
+    const auto emptySo = plugins.getChildFile ("VxEmptySo.vst3");
+    ASSERT_TRUE (libraryFixture ("VxEmptySo.vst3").copyDirectoryTo (emptySo));
+    const auto noContents = plugins.getChildFile ("VxNoContents.vst3");
+    ASSERT_TRUE (noContents.createDirectory().wasOk());
+    const auto unicode = installBundle (libraryFixture (juce::String::fromUTF8 ("Plüg-ins Ünïcødé/VxTëst Éffect.vst3")),
+                                        plugins.getChildFile (juce::String::fromUTF8 ("Ünïcødé")));
+
+    // A scan starts from an empty list; the crash list was cleared before it, as the browser does.
+    db.knownList.addType (describeFixture ("VxQuad"));
+    db.clearCrashList();
+
+    const auto state = scan();
+    EXPECT_EQ (state->progress.load(), 1.0);
+    EXPECT_TRUE (state->currentFile.isEmpty());
+
+    ScanCounters expected;
+    expected.enumerated = 9;
+    expected.succeeded = 7; // effect, synth, multi, chatty, unicode, and the two broken bundles with nothing in them
+    expected.empty = 2;     // crash, hang
+    expected.types = 6;
+    expected.instruments = 2;
+    expected.effects = 4;
+    EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
+
+    juce::StringArray names;
+    for (auto& d : db.knownList.getTypes())
+        names.add (d.name + " @ " + d.fileOrIdentifier);
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + chatty.getFullPathName(),
+                                           "VxMulti Alpha @ " + multi.getFullPathName(),
+                                           "VxMulti Beta @ " + multi.getFullPathName(),
+                                           "VxSynth @ " + synth.getFullPathName(),
+                                           "VxTestEffect @ " + effect.getFullPathName(),
+                                           "VxTestEffect @ " + unicode.getFullPathName() }));
+
+    const auto lines = logLines (db);
+    EXPECT_TRUE (lines[0].startsWith (juce::String::fromUTF8 ("Vellmox scan log \xe2\x80\x94 ")));
+    EXPECT_TRUE (std::regex_match (lines[0].fromFirstOccurrenceOf (juce::String::fromUTF8 ("\xe2\x80\x94 "), false, false).trimEnd().toStdString(),
+                                   std::regex ("[0-9]{1,2} [A-Z][a-z]{2} [0-9]{4} [0-9]{1,2}:[0-9]{2}:[0-9]{2}(am|pm)")))
+        << lines[0];
+    EXPECT_EQ (lines[1], "product: FX\r");
+    EXPECT_EQ (lines[2], "formats: VST3 AU CLAP\r");
+    EXPECT_FALSE (lines.contains ("(scan cancelled)\r"));
+    EXPECT_EQ (lines[lines.size() - 2], countersText (expected) + "\r");
+    EXPECT_EQ (lines[lines.size() - 1], "types=6 instruments=2 effects=4");
+
+    juce::StringArray expectedLines { "OK(1 types, 1 fx)\t" + effect.getFullPathName(),
+                                      "OK(1 types, 0 fx)\t" + synth.getFullPathName(),
+                                      "OK(2 types, 1 fx)\t" + multi.getFullPathName(),
+                                      "EMPTY\t" + crash.getFullPathName(),
+                                      "EMPTY\t" + hang.getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + chatty.getFullPathName(),
+                                      "OK(0 types, 0 fx)\t" + emptySo.getFullPathName(),
+                                      "OK(0 types, 0 fx)\t" + noContents.getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + unicode.getFullPathName() };
+    expectedLines.sort (false);
+    EXPECT_EQ (resultLines (lines), expectedLines);
+
+    // The crash list names the two files that printed nothing.
+    juce::String crashText;
+    for (auto& file : std::set<juce::String> { crash.getFullPathName(), hang.getFullPathName() })
+        crashText << file << "\t" << juce::String (juce::File (file).getLastModificationTime().toMilliseconds()) << "\r\n";
+    EXPECT_EQ (db.crashFile.loadFileAsString(), crashText);
+
+    // The known list goes to disk and comes back.
+    db.saveKnownPlugins();
+    PluginScanDatabase again (manager);
+    again.loadKnownPlugins();
+    EXPECT_EQ (again.knownList.getNumTypes(), 6);
+
+    EXPECT_FALSE (hasChildProcesses());
+}
+
+TEST_F (Scan, NothingToScan)
+{
+    db.scanAu = db.scanClap = false;
+    db.knownList.addType (describeFixture ("VxQuad"));
+
+    const auto state = scan();
+    EXPECT_EQ (state->progress.load(), 1.0);
+    EXPECT_TRUE (state->currentFile.isEmpty());
+    EXPECT_TRUE (db.isKnownListEmpty());
+    EXPECT_TRUE (sameCounters (db.lastScan, {}));
+    EXPECT_FALSE (db.crashFile.exists()) << "no jobs, no crash list";
+
+    const auto lines = logLines (db);
+    EXPECT_EQ (lines[2], "formats: VST3 \r");
+    EXPECT_FALSE (lines.contains ("(scan cancelled)\r"));
+    EXPECT_TRUE (resultLines (lines).isEmpty());
+    EXPECT_EQ (lines[lines.size() - 2], "enumerated=0 succeeded=0 skipped=0 empty=0 startFailed=0\r");
+
+    // Without the VST3 flag nothing is listed, whatever the folders hold.
+    installBundle (fixtureBundle ("VxTestEffect"), plugins);
+    db.scanVst3 = false;
+    scan();
+    EXPECT_EQ (db.lastScan.enumerated, 0);
+    EXPECT_EQ (logLines (db)[2], "formats: \r");
+}
+
+TEST_F (Scan, MissingScannerProgram)
+{
+    const auto module = makeTempFolder ("bare").getChildFile ("Contents/x86_64-linux/Bare.so");
+    db.moduleFile = module;
+    juce::StringArray expected;
+
+    for (auto name : { "One", "Two", "Three" })
+        expected.add ("NO_HELPER\t" + installBundle (fixtureBundle ("VxMono"), plugins, name).getFullPathName());
+
+    scan();
+    expected.sort (false);
+    EXPECT_EQ (resultLines (logLines (db)), expected);
+    EXPECT_EQ (db.lastScan.startFailed, 3);
+    EXPECT_EQ (db.lastScan.succeeded, 0);
+    EXPECT_EQ (db.lastScan.skipped, 0);
+    EXPECT_TRUE (db.getCrashedFiles().empty());
+    EXPECT_EQ (db.crashFile.getSize(), 0);
+}
+
+TEST_F (Scan, SameFileListedTwiceIsKnownOnce)
+{
+    installBundle (fixtureBundle ("VxSynth"), plugins);
+    juce::FileSearchPath twice;
+    twice.add (plugins);
+    twice.add (plugins);
+    db.searchPathOverride = twice;
+
+    scan();
+    EXPECT_EQ (db.lastScan.enumerated, 2);
+    EXPECT_EQ (db.lastScan.succeeded, 2);
+    EXPECT_EQ (db.lastScan.types, 2);
+    EXPECT_EQ (db.lastScan.instruments, 2);
+    EXPECT_EQ (db.knownList.getNumTypes(), 1);
+}
+
+TEST_F (Scan, CancelEndsRunningScannersAtOnce)
+{
+    // Six hanging plug-ins: four run, two wait; the watchdog alone would take 30 seconds.
+    for (int i = 1; i <= 6; ++i)
+        installBundle (fixtureBundle ("VxHangOnLoad"), plugins, "Hang" + juce::String (i));
+
+    auto state = std::make_shared<PluginScanState>();
+    ScanThread thread (db, state);
+    ASSERT_TRUE (thread.startThread (juce::Thread::Priority::low));
+    juce::Thread::sleep (700);
+    EXPECT_FALSE (state->done.load());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    thread.signalThreadShouldExit();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return state->done.load(); }, 10000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
+    EXPECT_TRUE (thread.waitForThreadToExit (5000));
+
+    const auto lines = logLines (db);
+    EXPECT_TRUE (lines.contains ("(scan cancelled)\r"));
+    EXPECT_TRUE (resultLines (lines).isEmpty()) << "killed runs are neither crashes nor results";
+
+    ScanCounters expected;
+    expected.enumerated = 6;
+    EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
+    EXPECT_TRUE (db.getCrashedFiles().empty());
+    EXPECT_EQ (db.crashFile.getSize(), 0);
+    EXPECT_EQ (state->progress.load(), 1.0);
+    EXPECT_FALSE (hasChildProcesses());
+}
