@@ -54,11 +54,16 @@ void HostedPluginSlot::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     {
         try
         {
-            if (requiredChannels <= numChannels)
+            if (numSamples > blockSize)
+            {
+                // More than the plug-in was prepared for: it would overrun its own buffers.
+                buffer.clear();
+            }
+            else if (requiredChannels <= numChannels)
             {
                 plugin->processBlock (buffer, midi);
             }
-            else if (scratchBuffer.getNumChannels() >= requiredChannels && scratchBuffer.getNumSamples() >= numSamples)
+            else if (scratchBuffer.getNumChannels() >= requiredChannels)
             {
                 juce::AudioBuffer<float> view (scratchBuffer.getArrayOfWritePointers(), requiredChannels, numSamples);
                 view.clear();

@@ -1,5 +1,8 @@
 #include "engine/MutationEngine.h"
 
+#include <array>
+#include <string>
+
 const juce::StringArray MutationEngine::protectedParameterWords {
     "volume", "gain", "master", "level", "output",
     "dry/wet", "dry wet", "mix", "bypass", "enable",
@@ -15,18 +18,66 @@ void applyValue (juce::AudioProcessorParameter& parameter, float value)
     parameter.endChangeGesture();
 }
 
-bool containsAny (const juce::String& lowerName, const juce::StringArray& words)
+// Lower-case substring tests on UTF-8 bytes (the same answer as comparing characters): words
+// are bucketed by their first byte, so a name is scanned once whatever the number of words.
+class KeywordMatcher
 {
-    for (const auto& word : words)
-        if (lowerName.contains (word))
+public:
+    explicit KeywordMatcher (const juce::StringArray& words)
+    {
+        for (const auto& word : words)
+        {
+            auto utf8 = word.toStdString();
+
+            if (utf8.empty())
+                matchesEverything = true;
+            else
+                buckets[(juce::uint8) utf8.front()].push_back (std::move (utf8));
+        }
+    }
+
+    bool matches (const juce::AudioProcessorParameter& parameter) const
+    {
+        if (matchesEverything)
             return true;
 
-    return false;
-}
+        const auto name = lowerCaseName (parameter);
 
-juce::String lowerCaseName (const juce::AudioProcessorParameter& parameter)
+        for (size_t i = 0; i < name.size(); ++i)
+            for (const auto& word : buckets[(juce::uint8) name[i]])
+                if (name.compare (i, word.size(), word) == 0)
+                    return true;
+
+        return false;
+    }
+
+private:
+    // The framework's lower-casing, with a shortcut for plain ASCII names.
+    static std::string lowerCaseName (const juce::AudioProcessorParameter& parameter)
+    {
+        const auto name = parameter.getName (256);
+        std::string result (name.toRawUTF8(), name.getNumBytesAsUTF8());
+
+        for (auto& c : result)
+        {
+            if ((juce::uint8) c >= 0x80)
+                return name.toLowerCase().toStdString();
+
+            if (c >= 'A' && c <= 'Z')
+                c = (char) (c + ('a' - 'A'));
+        }
+
+        return result;
+    }
+
+    std::array<std::vector<std::string>, 256> buckets;
+    bool matchesEverything = false;
+};
+
+const KeywordMatcher& protectedWords()
 {
-    return parameter.getName (256).toLowerCase();
+    static const KeywordMatcher matcher (MutationEngine::protectedParameterWords);
+    return matcher;
 }
 } // namespace
 
@@ -39,6 +90,7 @@ int MutationEngine::mutate (juce::AudioPluginInstance* instance)
 
     int changed = 0;
     const auto& parameters = instance->getParameters();
+    const auto& protection = protectedWords();
 
     for (int i = 0; i < parameters.size(); ++i)
     {
@@ -47,7 +99,7 @@ int MutationEngine::mutate (juce::AudioPluginInstance* instance)
 
         auto* parameter = parameters.getUnchecked (i);
 
-        if (containsAny (lowerCaseName (*parameter), protectedParameterWords))
+        if (protection.matches (*parameter))
             continue;
 
         randomStep (*parameter);
@@ -64,6 +116,7 @@ int MutationEngine::mutateMatching (juce::AudioPluginInstance* instance, const j
 
     recordStep (instance);
 
+    const KeywordMatcher matcher (keywords);
     int changed = 0;
     const auto& parameters = instance->getParameters();
 
@@ -74,7 +127,7 @@ int MutationEngine::mutateMatching (juce::AudioPluginInstance* instance, const j
 
         auto* parameter = parameters.getUnchecked (i);
 
-        if (! containsAny (lowerCaseName (*parameter), keywords))
+        if (! matcher.matches (*parameter))
             continue;
 
         randomStep (*parameter);

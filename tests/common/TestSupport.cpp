@@ -9,19 +9,29 @@ juce::File fixtureBundle (const juce::String& name)
     return juce::File (VELLMOX_FIXTURE_DIR).getChildFile (name + ".vst3");
 }
 
-juce::PluginDescription describeFixture (const juce::String& name)
+juce::File productBundle()
+{
+    return juce::File (VELLMOX_PRODUCT_DIR).getChildFile ("Vellmox FX.vst3");
+}
+
+juce::PluginDescription describeBundle (const juce::File& bundle)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, fixtureBundle (name).getFullPathName());
+    format.findAllTypesForFile (found, bundle.getFullPathName());
 
     if (found.isEmpty())
     {
-        ADD_FAILURE() << "fixture " << name << " not found at " << fixtureBundle (name).getFullPathName();
+        ADD_FAILURE() << "no plug-in found in " << bundle.getFullPathName();
         return {};
     }
 
     return *found.getFirst();
+}
+
+juce::PluginDescription describeFixture (const juce::String& name)
+{
+    return describeBundle (fixtureBundle (name));
 }
 
 std::unique_ptr<juce::AudioPluginInstance> createFixture (const juce::String& name, double sampleRate, int blockSize)

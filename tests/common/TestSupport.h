@@ -9,8 +9,12 @@ namespace vellmox::test
 // The bundle folder of a fixture plug-in built with the tests ("<name>.vst3").
 juce::File fixtureBundle (const juce::String& name);
 
-// The first description that the VST3 format finds in a fixture bundle; fails the test if none.
+// The first description that the VST3 format finds in a bundle; fails the test if none.
+juce::PluginDescription describeBundle (const juce::File& bundle);
 juce::PluginDescription describeFixture (const juce::String& name);
+
+// The bundle of the product module built beside the tests.
+juce::File productBundle();
 
 // Creates a fixture instance through the real VST3 format, prepared for the given settings.
 std::unique_ptr<juce::AudioPluginInstance> createFixture (const juce::String& name, double sampleRate = 44100.0, int blockSize = 512);

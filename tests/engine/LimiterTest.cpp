@@ -1,0 +1,74 @@
+#include "engine/OutputLimiter.h"
+#include "tests/common/EngineSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellmox::test;
+
+namespace
+{
+juce::AudioBuffer<float> limited (OutputLimiter& limiter, juce::AudioBuffer<float> buffer)
+{
+    limiter.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
+    return buffer;
+}
+} // namespace
+
+TEST (OutputLimiter, SilenceStaysSilentAndPeaksStayWithinFullScale)
+{
+    OutputLimiter limiter;
+    limiter.prepare (48000.0, 512, 2);
+    EXPECT_EQ (limited (limiter, juce::AudioBuffer<float> (2, 512)).getMagnitude (0, 512), 0.0f);
+
+    juce::AudioBuffer<float> loud = makeSignal (2, 512, 40.0f);
+    loud.setSample (0, 10, 1000.0f);
+    loud.setSample (1, 11, -1000.0f);
+    const auto out = limited (limiter, loud);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_LE (out.getMagnitude (ch, 0, 512), 1.0f);
+}
+
+TEST (OutputLimiter, MonoBlockRunsOnTheStereoPreparedLimiter)
+{
+    OutputLimiter limiter;
+    limiter.prepare (44100.0, 256, 2);
+    const auto out = limited (limiter, makeSignal (1, 256, 3.0f));
+    EXPECT_LE (out.getMagnitude (0, 0, 256), 1.0f);
+    EXPECT_GT (out.getMagnitude (0, 0, 256), 0.5f);
+}
+
+TEST (OutputLimiter, ReprepareAtAnotherRateBehavesLikeAFreshLimiter)
+{
+    OutputLimiter reused;
+    reused.prepare (44100.0, 512, 2);
+    limited (reused, makeSignal (2, 512, 5.0f));
+    reused.reset();
+    reused.prepare (96000.0, 512, 2);
+
+    OutputLimiter fresh;
+    fresh.prepare (96000.0, 512, 2);
+
+    // Once both have settled on the same signal, they limit alike.
+    juce::AudioBuffer<float> a, b;
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto input = makeSignal (2, 512, 2.5f, i * 512);
+        a = limited (reused, input);
+        b = limited (fresh, input);
+    }
+    EXPECT_LT (maxDifference (a, b, 2), 1.0e-4f);
+    EXPECT_FLOAT_EQ (reused.ceilingDb, -0.5f);
+}
+
+TEST (OutputLimiter, BlocksBeforeTheFirstPrepareAndWiderBlocksAreSafe)
+{
+    OutputLimiter unprepared;
+    const auto input = makeSignal (2, 64, 2.0f);
+    EXPECT_EQ (maxDifference (limited (unprepared, input), input, 2), 0.0f);
+
+    OutputLimiter limiter;
+    limiter.prepare (44100.0, 64, 2);
+    const auto wide = limited (limiter, makeSignal (4, 64, 2.0f));
+    EXPECT_LE (wide.getMagnitude (0, 0, 64), 1.0f);
+}

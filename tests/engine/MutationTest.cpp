@@ -1,0 +1,251 @@
+#include "engine/MutationEngine.h"
+#include "engine/VellmoxProcessor.h"
+#include "tests/common/FakePluginInstance.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellmox::test;
+
+namespace
+{
+std::vector<float> valuesOf (juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+
+    return values;
+}
+
+std::set<juce::String> changedNames (juce::AudioProcessor& processor, const std::vector<float>& before)
+{
+    std::set<juce::String> names;
+    const auto& parameters = processor.getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters[i]->getValue() != before[(size_t) i])
+            names.insert (parameters[i]->getName (256));
+
+    return names;
+}
+
+int indexOf (juce::AudioProcessor& processor, const juce::String& name)
+{
+    const auto& parameters = processor.getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters[i]->getName (256) == name)
+            return i;
+
+    return -1;
+}
+
+struct HostedEngine : ::testing::Test
+{
+    void SetUp() override
+    {
+        instance = createFixture ("VxTestEffect");
+        ASSERT_NE (instance, nullptr);
+        engine.intensity = 0.4f;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    MutationEngine engine;
+};
+} // namespace
+
+TEST_F (HostedEngine, MutateLeavesProtectedNamesAlone)
+{
+    const auto before = valuesOf (*instance);
+    // Unprotected: Cutoff, Resonance, Attack, Decay, Drive, Accent ("cc" without a blank), LFO Rate.
+    EXPECT_EQ (engine.mutate (instance.get()), 7);
+
+    const std::set<juce::String> expected { "Cutoff", "Resonance", "Attack", "Decay", "Drive", "Accent", "LFO Rate" };
+    EXPECT_EQ (changedNames (*instance, before), expected);
+    EXPECT_EQ (engine.undoStack.size(), 1u);
+}
+
+TEST_F (HostedEngine, LockedIndicesAreNeverMoved)
+{
+    engine.lockedIndices = { indexOf (*instance, "Cutoff"), indexOf (*instance, "Accent") };
+    const auto before = valuesOf (*instance);
+    EXPECT_EQ (engine.mutate (instance.get()), 5);
+
+    const auto changed = changedNames (*instance, before);
+    EXPECT_EQ (changed.count ("Cutoff"), 0u);
+    EXPECT_EQ (changed.count ("Accent"), 0u);
+}
+
+TEST_F (HostedEngine, MatchingMutationIgnoresProtectionButNotLocks)
+{
+    struct Case
+    {
+        juce::StringArray keywords;
+        bool lockGain;
+        int expectedCount;
+        bool recordsStep;
+    };
+
+    const Case cases[] = {
+        { { "gain" }, false, 1, true },
+        { { "gain" }, true, 0, true },
+        { { "GAIN" }, false, 0, true },        // keywords are compared as given
+        { { "drive", "cut" }, false, 3, true }, // Drive, Premix Drive, Cutoff
+        { {}, false, 0, false },
+    };
+
+    const auto gain = indexOf (*instance, "Output Gain");
+
+    for (const auto& c : cases)
+    {
+        MutationEngine fresh;
+        fresh.intensity = 0.4f;
+        if (c.lockGain)
+            fresh.lockedIndices = { gain };
+
+        EXPECT_EQ (fresh.mutateMatching (instance.get(), c.keywords), c.expectedCount) << c.keywords.joinIntoString (",");
+        EXPECT_EQ (fresh.undoStack.size(), c.recordsStep ? 1u : 0u) << c.keywords.joinIntoString (",");
+    }
+}
+
+TEST_F (HostedEngine, UndoAndRedoRestoreExactValues)
+{
+    const auto original = valuesOf (*instance);
+    engine.mutate (instance.get());
+    const auto mutated = valuesOf (*instance);
+
+    engine.undo (instance.get());
+    EXPECT_EQ (valuesOf (*instance), original);
+    EXPECT_TRUE (engine.undoStack.empty());
+    EXPECT_EQ (engine.redoStack.size(), 1u);
+
+    engine.redo (instance.get());
+    EXPECT_EQ (valuesOf (*instance), mutated);
+    EXPECT_EQ (engine.undoStack.size(), 1u);
+    EXPECT_TRUE (engine.redoStack.empty());
+}
+
+TEST (Mutation, StepFollowsTheFormulaAndClamps)
+{
+    FakePluginInstance fake (4);
+    fake.setValueOf (0, 0.5f);
+    fake.setValueOf (1, 1.0f);
+    fake.setValueOf (2, 0.0f);
+    fake.setValueOf (3, 0.97f);
+
+    for (const auto intensity : { 0.05f, 0.5f, 1.0f })
+    {
+        const auto before = valuesOf (fake);
+        MutationEngine engine;
+        engine.intensity = intensity;
+        engine.random = juce::Random (1234);
+        juce::Random expectedDraws (1234);
+
+        ASSERT_EQ (engine.mutate (&fake), 4);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto r = expectedDraws.nextFloat();
+            const auto x = ((r + r) - 1.0f) * intensity + before[(size_t) i];
+            EXPECT_EQ (fake.valueOf (i), x < 0.0f ? 0.0f : juce::jmin (1.0f, x)) << "intensity " << intensity << " index " << i;
+        }
+    }
+}
+
+TEST (Mutation, ZeroIntensityStillCountsAndRecords)
+{
+    FakePluginInstance fake (5);
+    const auto before = valuesOf (fake);
+    MutationEngine engine;
+    engine.intensity = 0.0f;
+    EXPECT_EQ (engine.mutate (&fake), 5);
+    EXPECT_EQ (valuesOf (fake), before);
+    EXPECT_EQ (engine.undoStack.size(), 1u);
+}
+
+TEST (Mutation, NothingHostedOrNoParametersRecordsNothing)
+{
+    FakePluginInstance empty (0);
+    MutationEngine engine;
+    FakePluginInstance some (3);
+    engine.mutate (&some);
+    engine.undo (&some);
+    ASSERT_EQ (engine.redoStack.size(), 1u);
+
+    EXPECT_EQ (engine.mutate (nullptr), 0);
+    EXPECT_EQ (engine.mutate (&empty), 0);
+    EXPECT_EQ (engine.mutateMatching (&empty, { "param" }), 0);
+    engine.undo (nullptr);
+    engine.redo (nullptr);
+    EXPECT_TRUE (engine.undoStack.empty());
+    EXPECT_EQ (engine.redoStack.size(), 1u);
+}
+
+TEST (Mutation, AllLockedRecordsAStepAndClearsRedo)
+{
+    FakePluginInstance fake (3);
+    MutationEngine engine;
+    engine.mutate (&fake);
+    engine.undo (&fake);
+    engine.lockedIndices = { 0, 1, 2 };
+    EXPECT_EQ (engine.mutate (&fake), 0);
+    EXPECT_EQ (engine.undoStack.size(), 1u);
+    EXPECT_TRUE (engine.redoStack.empty());
+}
+
+TEST (Mutation, HistoryKeepsTheLastFiveSteps)
+{
+    FakePluginInstance fake (3);
+    MutationEngine engine;
+    engine.intensity = 0.3f;
+    std::vector<std::vector<float>> states { valuesOf (fake) };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        engine.mutate (&fake);
+        states.push_back (valuesOf (fake));
+    }
+
+    EXPECT_EQ (engine.undoStack.size(), 5u);
+
+    for (int undone = 1; undone <= 5; ++undone)
+    {
+        engine.undo (&fake);
+        EXPECT_EQ (valuesOf (fake), states[(size_t) (6 - undone)]) << undone;
+    }
+
+    engine.undo (&fake); // the first step is gone
+    EXPECT_EQ (valuesOf (fake), states[1]);
+    EXPECT_EQ (engine.redoStack.size(), 5u);
+
+    engine.redo (&fake);
+    engine.mutate (&fake);
+    EXPECT_TRUE (engine.redoStack.empty());
+}
+
+TEST (Mutation, HistoryIsNeverAppliedToAnotherInstance)
+{
+    VellmoxProcessor processor;
+    juce::String error;
+    ASSERT_TRUE (processor.pluginSlot.loadFromDescription (describeFixture ("VxTestEffect"), error)) << error;
+    processor.mutationEngine.mutate (processor.pluginSlot.instance.get());
+    processor.mutationEngine.mutate (processor.pluginSlot.instance.get());
+    processor.mutationEngine.undo (processor.pluginSlot.instance.get());
+    ASSERT_EQ (processor.mutationEngine.undoStack.size(), 1u);
+    ASSERT_EQ (processor.mutationEngine.redoStack.size(), 1u);
+
+    // A new instance of the same plug-in may well live at the old address.
+    ASSERT_TRUE (processor.pluginSlot.loadFromDescription (describeFixture ("VxTestEffect"), error)) << error;
+    EXPECT_TRUE (processor.mutationEngine.undoStack.empty());
+    EXPECT_TRUE (processor.mutationEngine.redoStack.empty());
+
+    const auto before = valuesOf (*processor.pluginSlot.instance);
+    processor.mutationEngine.undo (processor.pluginSlot.instance.get());
+    EXPECT_EQ (valuesOf (*processor.pluginSlot.instance), before);
+
+    processor.mutationEngine.mutate (processor.pluginSlot.instance.get());
+    processor.pluginSlot.unload();
+    EXPECT_TRUE (processor.mutationEngine.undoStack.empty());
+}
