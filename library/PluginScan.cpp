@@ -2,6 +2,8 @@
 
 #include "library/SubprocessScanner.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,6 +30,9 @@ struct ScanRun
     std::atomic<int> finishedJobs { 0 };
     int total = 0;
     std::atomic<bool> stop { false };
+    // Wakes the cancel watcher when the scan thread sets the stop flag.
+    std::mutex stopLock;
+    std::condition_variable stopSignal;
     SubprocessScanner scanner;
     // Without a cancel watcher the workers look at the scan thread's exit request themselves.
     juce::Thread* scanThread = nullptr;
@@ -151,16 +156,19 @@ void runScanWorker (ScanRun& run)
 // programs at once so that a cancel does not wait for them.
 void runCancelWatcher (ScanRun& run, juce::Thread* scanThread)
 {
+    std::unique_lock<std::mutex> guard (run.stopLock);
+
     while (! run.stop)
     {
         if (scanThread != nullptr && scanThread->threadShouldExit())
         {
             run.stop = true;
+            guard.unlock();
             run.scanner.cancelRunning();
             return;
         }
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (cancelPollMs));
+        run.stopSignal.wait_for (guard, std::chrono::milliseconds (cancelPollMs), [&run] { return run.stop.load(); });
     }
 }
 
@@ -248,7 +256,7 @@ void PluginScanDatabase::runScan (ScanProgressCallback progressCallback)
     run.watching = startThread (watcher, [&run] { runCancelWatcher (run, run.scanThread); });
 
     std::vector<std::thread> workers;
-    const int wantedWorkers = juce::jmin (run.total, maxWorkers);
+    const int wantedWorkers = juce::jmin (run.total, juce::jlimit (1, maxWorkers, maxScanWorkers));
 
     for (int i = 0; i < wantedWorkers; ++i)
         if (! startThread (workers, [&run] { runScanWorker (run); }))
@@ -262,7 +270,13 @@ void PluginScanDatabase::runScan (ScanProgressCallback progressCallback)
         worker.join();
 
     const bool cancelled = run.stop.load();
-    run.stop = true;
+
+    {
+        const std::lock_guard<std::mutex> guard (run.stopLock);
+        run.stop = true;
+    }
+
+    run.stopSignal.notify_all();
 
     for (auto& thread : watcher)
         thread.join();

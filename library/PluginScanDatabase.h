@@ -71,6 +71,8 @@ public:
     std::optional<juce::FileSearchPath> searchPathOverride;
     // How long one scanner program may run.
     int scannerTimeoutMs = 30000;
+    // How many scanner programs may run at a time (never more than four).
+    int maxScanWorkers = 4;
 
     const juce::File libraryFolder;
     const juce::File knownPluginsFile;

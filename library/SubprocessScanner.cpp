@@ -48,7 +48,8 @@ void ProcessWatchdog::run()
         if (threadShouldExit())
             return;
 
-        juce::Thread::sleep (juce::jmin (timeoutMs - elapsed, watchdogStepMs));
+        // An interruptible sleep: the run's end wakes it, so stopping costs no waiting.
+        wait (juce::jmin (timeoutMs - elapsed, watchdogStepMs));
         elapsed += watchdogStepMs;
     }
     while (elapsed < timeoutMs);
@@ -139,6 +140,7 @@ bool SubprocessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
         output = process.readAllProcessOutput (watched ? -1 : timeoutMs);
 
         watchdog.signalThreadShouldExit();
+        watchdog.notify();
         watchdog.stopThread (watchdogStopWaitMs);
 
         if (registered)

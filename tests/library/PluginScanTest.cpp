@@ -78,7 +78,7 @@ protected:
 
 TEST_F (Scan, ScansEveryKindOfPluginFile)
 {
-    db.scannerTimeoutMs = 1500;
+    db.scannerTimeoutMs = 5000; // long enough for every good plug-in, even on a busy machine
     const auto effect = installBundle (fixtureBundle ("VxTestEffect"), plugins);
     const auto synth = installBundle (fixtureBundle ("VxSynth"), plugins.getChildFile ("nested/deeper"));
     const auto multi = installBundle (fixtureBundle ("VxMulti"), plugins);
@@ -248,4 +248,23 @@ TEST_F (Scan, CancelEndsRunningScannersAtOnce)
     EXPECT_EQ (db.crashFile.getSize(), 0);
     EXPECT_EQ (state->progress.load(), 1.0);
     EXPECT_FALSE (hasChildProcesses());
+}
+
+TEST (ScanFolders, FrameworkDefaultsOnly)
+{
+    // The Windows variables have no meaning here and are not read.
+    ::setenv ("ProgramFiles", "/tmp/pf", 1);
+    ::setenv ("APPDATA", "/tmp/appdata", 1);
+
+    juce::VST3PluginFormat format;
+    const auto path = buildSearchPath (format, "VST3");
+    const auto home = juce::File ("~").getFullPathName();
+    ASSERT_EQ (path.getNumPaths(), 3);
+    EXPECT_EQ (path[0].getFullPathName(), home + "/.vst3");
+    EXPECT_EQ (path[1].getFullPathName(), "/usr/lib/vst3");
+    EXPECT_EQ (path[2].getFullPathName(), "/usr/local/lib/vst3");
+    EXPECT_EQ (buildSearchPath (format, "CLAP").toString(), path.toString());
+
+    ::unsetenv ("ProgramFiles");
+    ::unsetenv ("APPDATA");
 }

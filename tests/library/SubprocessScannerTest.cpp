@@ -126,7 +126,7 @@ TEST_F (RunnerWithStandIn, PassesTheProtocolArguments)
 
 TEST_F (RunnerWithStandIn, WatchdogEndsAHangingProgram)
 {
-    scanner.timeoutMs = 600;
+    scanner.timeoutMs = 1500;
 
     struct Case
     {
@@ -148,8 +148,8 @@ TEST_F (RunnerWithStandIn, WatchdogEndsAHangingProgram)
         EXPECT_EQ (result.code, c.code);
         EXPECT_EQ (result.names.size(), c.descriptions);
         EXPECT_EQ (result.emptyCalls, juce::String (c.code) == "EMPTY" ? 1 : 0);
-        EXPECT_GE (result.seconds, 0.5);
-        EXPECT_LT (result.seconds, 5.0);
+        EXPECT_GE (result.seconds, 1.4);
+        EXPECT_LT (result.seconds, 10.0);
     }
 
     EXPECT_FALSE (hasChildProcesses());
