@@ -42,7 +42,7 @@ struct LargePresetFolder
         }
 
         for (int f = 0; f < favouriteCount; ++f)
-            manager.setFavorite (developerName ((f * 7) % developerCount), presetName (f % presetsPerDeveloper), true);
+            manager.setFavorite (developerName (f % developerCount), presetName ((f / developerCount) % presetsPerDeveloper), true);
     }
 
     ~LargePresetFolder() { root.deleteRecursively(); }
