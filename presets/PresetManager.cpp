@@ -40,14 +40,15 @@ bool isKeptPunctuation (juce::juce_wchar c) noexcept
 
 //==============================================================================
 // A name from a list (or from favorites.xml) names exactly one entry of a folder. Anything
-// that could name the folder itself, its parent or a deeper path names nothing.
+// that could name the folder itself, its parent or a deeper path names nothing. ("\\" is an
+// ordinary character in file names here, as listed folders and files may carry it.)
 bool isPlainEntryName (const juce::String& name)
 {
     if (name.isEmpty() || name == "." || name == "..")
         return false;
 
     for (auto c : name)
-        if (c == '/' || c == '\\' || c == 0)
+        if (c == juce::File::getSeparatorChar() || c == 0)
             return false;
 
     return true;

@@ -309,6 +309,12 @@ TEST_F (PresetFolders, ListedNamesAreResolvedAsTheExactEntry)
     EXPECT_FALSE (presetsDir().getChildFile ("A.B").exists());
     EXPECT_TRUE (presetsDir().getChildFile ("A_B/Lead_Pad.xml").existsAsFile());
 
+    // A backslash is an ordinary character of a file name here.
+    writeFile (juce::File (presetsDir().getFullPathName() + "/Old\\Dev/Lead\\Pad.xml"), presetText ("backslash"));
+    ASSERT_TRUE (manager->loadPreset ("Old\\Dev", "Lead\\Pad", p));
+    EXPECT_EQ (p.name, "backslash");
+    EXPECT_TRUE (manager->deleteCategory ("Old\\Dev"));
+
     EXPECT_FALSE (manager->deleteCategory ("favorites.xml"));
     EXPECT_TRUE (manager->deleteCategory ("A_B"));
     EXPECT_TRUE (manager->getCategories().isEmpty());
