@@ -2,6 +2,8 @@
 
 #include "VellmoxBinaryData.h"
 
+#include <mutex>
+
 using namespace juce;
 
 namespace
@@ -27,10 +29,34 @@ MonoLookAndFeel::MonoLookAndFeel()
 
 MonoLookAndFeel::~MonoLookAndFeel() = default;
 
+namespace
+{
+// Owns the process-wide instance. It goes when the framework shuts down, so that its typefaces
+// are released while the framework's own objects still exist.
+struct InstanceHolder : public DeletedAtShutdown
+{
+    ~InstanceHolder() override;
+    MonoLookAndFeel lookAndFeel;
+};
+
+std::mutex instanceLock;
+InstanceHolder* instanceHolder = nullptr;
+
+InstanceHolder::~InstanceHolder()
+{
+    const std::lock_guard<std::mutex> lock (instanceLock);
+    instanceHolder = nullptr;
+}
+} // namespace
+
 MonoLookAndFeel& MonoLookAndFeel::getInstance()
 {
-    static MonoLookAndFeel instance;
-    return instance;
+    const std::lock_guard<std::mutex> lock (instanceLock);
+
+    if (instanceHolder == nullptr)
+        instanceHolder = new InstanceHolder();
+
+    return instanceHolder->lookAndFeel;
 }
 
 void MonoLookAndFeel::installAsDefault()

@@ -353,7 +353,9 @@ void ParameterLockList::searchChanged()
 void ParameterLockList::clearSearch()
 {
     searchBox.setText ({}, sendNotification);
-    searchBox.grabKeyboardFocus();
+
+    if (searchBox.isShowing())
+        searchBox.grabKeyboardFocus();
 }
 
 //==============================================================================
