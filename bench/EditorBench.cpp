@@ -144,16 +144,3 @@ void BM_LayoutAllRowsShown5000 (benchmark::State& state)
 }
 BENCHMARK (BM_LayoutAllRowsShown5000)->Unit (benchmark::kMillisecond);
 } // namespace
-
-// The benchmark program's entry point, unless another benchmark file brings its own.
-__attribute__ ((weak)) int main (int argc, char** argv)
-{
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
