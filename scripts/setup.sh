@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs every dependency, builds the plug-in, the scanner and the benchmarks (Release) and
-# installs the bundle "Vellmox FX.vst3" into ~/.vst3, where Linux VST3 hosts look.
+# Installs every dependency, builds the plug-in and the scanner (Release), installs the bundle
+# "Vellmox FX.vst3" into ~/.vst3, where Linux VST3 hosts look, and builds the benchmarks.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -8,10 +8,13 @@ bash "$VELLMOX_ROOT/scripts/install-deps.sh"
 [ -x "$VELLMOX_ROOT/scripts/fetch-resources.sh" ] && bash "$VELLMOX_ROOT/scripts/fetch-resources.sh"
 
 BUILD="$VELLMOX_ROOT/build/release"
-vellmox_configure "$BUILD" Release -DVELLMOX_TESTS=OFF -DVELLMOX_BENCH=ON
+vellmox_configure "$BUILD" Release -DVELLMOX_TESTS=OFF -DVELLMOX_BENCH=OFF
 cmake --build "$BUILD" -j "$JOBS"
 
 mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/Vellmox FX.vst3"
 cp -a "$BUILD/product/Vellmox FX.vst3" "$HOME/.vst3/"
 echo "Installed: $HOME/.vst3/Vellmox FX.vst3"
+
+# The benchmarks host the test fixtures, so they have a tree of their own (scripts/bench.sh runs them).
+bash "$VELLMOX_ROOT/scripts/bench.sh" --build-only

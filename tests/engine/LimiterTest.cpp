@@ -18,7 +18,9 @@ TEST (OutputLimiter, SilenceStaysSilentAndPeaksStayWithinFullScale)
 {
     OutputLimiter limiter;
     limiter.prepare (48000.0, 512, 2);
-    EXPECT_EQ (limited (limiter, juce::AudioBuffer<float> (2, 512)).getMagnitude (0, 512), 0.0f);
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    EXPECT_EQ (limited (limiter, silence).getMagnitude (0, 512), 0.0f);
 
     juce::AudioBuffer<float> loud = makeSignal (2, 512, 40.0f);
     loud.setSample (0, 10, 1000.0f);

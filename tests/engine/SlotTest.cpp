@@ -107,7 +107,9 @@ TEST_F (SlotFixture, ABlockThePluginThrowsInComesOutSilentAndTheNextIsNormal)
 
     throwSwitch->setValue (0.0f);
     const auto input = makeSignal (2, block);
-    reference.run (juce::AudioBuffer<float> (2, block)); // the reference also saw one silent block
+    juce::AudioBuffer<float> silence (2, block);
+    silence.clear();
+    reference.run (silence); // the reference also saw one silent block
     EXPECT_LT (maxDifference (process (input), reference.run (halved (input, 2)), 2), 1.0e-6f);
 }
 
@@ -166,6 +168,7 @@ TEST_F (SlotFixture, UnloadQueuesPanicForTheNextBlockEvenAfterAnEmptyBlock)
     // Even after a pause, the 32 panic messages arrive with the next block.
     juce::Thread::sleep (30);
     juce::AudioBuffer<float> buffer (2, block);
+    buffer.clear();
     juce::MidiBuffer midi;
     slot.process (buffer, midi);
     EXPECT_EQ (midi.getNumEvents(), 32);
@@ -188,6 +191,7 @@ TEST_F (SlotFixture, UnloadWithNothingHostedQueuesNothingButReportsNoLatency)
     EXPECT_EQ (reportedLatency.back(), 0);
 
     juce::AudioBuffer<float> buffer (2, block);
+    buffer.clear();
     juce::MidiBuffer midi;
     slot.process (buffer, midi);
     EXPECT_EQ (midi.getNumEvents(), 0);
@@ -199,6 +203,7 @@ TEST_F (SlotFixture, PanicOfTheOldPluginReachesTheNewOneWithItsFirstBlock)
     load ("VxSynth"); // its client turns MIDI controllers into events again
 
     juce::AudioBuffer<float> buffer (2, block);
+    buffer.clear();
     juce::MidiBuffer midi;
     slot.process (buffer, midi);
 

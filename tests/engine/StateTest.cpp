@@ -302,8 +302,7 @@ TEST (SavedState, MalformedBlocksNeverBreakTheProcessor)
     static_cast<juce::uint8*> (lyingLength.getData())[4] = 0xff;
     static_cast<juce::uint8*> (lyingLength.getData())[7] = 0x7f;
 
-    juce::String deep;
-    for (int i = 0; i < 200000; ++i) deep << "<VELLMOX>";
+    const auto deep = juce::String::repeatedString ("<VELLMOX>", 200000);
 
     const auto plugin = pluginXml ("VxTestEffect");
     auto relative = describeFixture ("VxTestEffect");

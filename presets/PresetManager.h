@@ -1,0 +1,72 @@
+#pragma once
+
+#include "presets/ParameterGroupEntry.h"
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
+
+// The user's presets on disk: one XML file per preset in one folder per developer, the
+// favourites in favorites.xml, the factory presets shipped beside the module and the one-time
+// move of the older preset folder. Message thread only; nothing here throws.
+//
+// Names that come back from the lists (folder names, file names without ".xml") are looked up
+// as the exact entry they name; names typed by the user are cleaned by sanitizeName when a
+// preset is saved. No name can address anything outside the preset folder.
+class PresetManager
+{
+public:
+    struct Preset
+    {
+        juce::String name;
+        juce::String category;
+        juce::String pluginPath;
+        float intensity = 0.3f;
+        std::vector<int> lockedParams;
+        juce::String synthStateBase64;
+        int windowWidth = 0;
+        int windowHeight = 0;
+        juce::uint32 customColor = 0;
+        std::vector<ParameterGroupEntry> parameterGroups;
+    };
+
+    using FavoriteList = std::vector<std::pair<juce::String, juce::String>>;
+
+    // The product's folders: the user's application-data directory and the module's folder.
+    PresetManager();
+
+    // The same steps on folders of the caller's choice: presets live under
+    // applicationDataDirectory/Tarnwhistle/Vellmox, factory presets in moduleDirectory/Presets.
+    PresetManager (const juce::File& applicationDataDirectory, const juce::File& moduleDirectory);
+
+    bool savePreset (const Preset& preset);
+    bool loadPreset (const juce::String& category, const juce::String& name, Preset& result) const;
+    bool deletePreset (const juce::String& category, const juce::String& name);
+    bool deleteCategory (const juce::String& category);
+
+    juce::StringArray getCategories() const;
+    juce::StringArray getPresetNames (const juce::String& category) const;
+
+    bool isFavorite (const juce::String& category, const juce::String& name) const;
+    void setFavorite (const juce::String& category, const juce::String& name, bool shouldBeFavorite);
+    FavoriteList getFavoritePresets() const;
+
+    // Where savePreset writes the preset of this developer and name (both sanitised).
+    juce::File getPresetFile (const juce::String& category, const juce::String& name) const;
+
+    static juce::String sanitizeName (const juce::String& text);
+
+    const juce::File& getPresetsDirectory() const noexcept { return presetsDir; }
+
+private:
+    void loadFavorites();
+    void saveFavorites() const;
+    void migrateOldPresets (const juce::File& oldPresetsDir);
+    void installFactoryPresets();
+
+    juce::File presetsDir;
+    juce::File favoritesFile;
+    juce::StringArray favourites;
+    juce::File factoryDir;
+};
