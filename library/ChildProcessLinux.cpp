@@ -116,15 +116,6 @@ bool ChildProcessLinux::hasExited() const
     }
 }
 
-void ChildProcessLinux::waitForExit() const
-{
-    siginfo_t info {};
-
-    while (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOWAIT) != 0)
-        if (errno != EINTR)
-            return;
-}
-
 void ChildProcessLinux::endGroupAndReap()
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -182,8 +173,26 @@ juce::String ChildProcessLinux::readAllProcessOutput (int timeLimitMs)
             if (n < 0 && errno == EINTR)
                 continue;
 
-            // End of the stream (or an error): everyone holding the pipe has closed it.
-            waitForExit();
+            // End of the stream (or an error): everyone holding the pipe has closed it. The
+            // child may still run: wait for it (whoever watches it kills it when it hangs), or
+            // within the time limit.
+            if (deadline <= 0.0)
+            {
+                siginfo_t info {};
+
+                while (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
+            }
+            else
+            {
+                while (! hasExited())
+                {
+                    if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+                        kill();
+
+                    juce::Thread::sleep (2);
+                }
+            }
+
             break;
         }
 

@@ -43,7 +43,6 @@ public:
 
 private:
     bool hasExited() const;
-    void waitForExit() const;
     void endGroupAndReap();
 
     mutable std::mutex lock;

@@ -1,0 +1,89 @@
+// The Linux child-process layer on its own.
+#include "library/ChildProcessLinux.h"
+#include "tests/library/LibraryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace vellmox::test;
+
+namespace
+{
+juce::StringArray standInArgs (const juce::String& mode)
+{
+    return { standInScanner().getFullPathName(), "--plugin-scanner", "VST3", "/nowhere/" + mode };
+}
+} // namespace
+
+TEST (ChildProcess, ProgramsThatCannotRunAreNotStarted)
+{
+    const auto folder = makeTempFolder ("noexec");
+    const auto text = folder.getChildFile ("text");
+    ASSERT_TRUE (text.replaceWithText ("just text\n"));
+    text.setExecutePermission (true);
+
+    for (auto path : { folder.getChildFile ("missing").getFullPathName(), text.getFullPathName(), folder.getFullPathName() })
+    {
+        SCOPED_TRACE (path);
+        ChildProcessLinux process;
+        EXPECT_FALSE (process.start ({ path }));
+        EXPECT_TRUE (process.readAllProcessOutput().isEmpty());
+        EXPECT_FALSE (process.kill());
+    }
+
+    EXPECT_FALSE (hasChildProcesses());
+}
+
+TEST (ChildProcess, ReadsUntilTheEndAndReaps)
+{
+    ChildProcessLinux process;
+    ASSERT_TRUE (process.start (standInArgs ("ok-empty")));
+    EXPECT_EQ (process.readAllProcessOutput(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PLUGINS/>\r\n");
+    EXPECT_EQ (process.getExitCode(), 0);
+    EXPECT_FALSE (process.endedBySignal());
+    EXPECT_FALSE (process.isRunning());
+    EXPECT_FALSE (process.kill()) << "nothing left to kill";
+    EXPECT_FALSE (hasChildProcesses());
+}
+
+TEST (ChildProcess, TimeLimitEndsHangingPrograms)
+{
+    // One keeps its output open, one closes it and runs on.
+    for (auto mode : { "hang", "close-output-and-hang" })
+    {
+        SCOPED_TRACE (mode);
+        ChildProcessLinux process;
+        ASSERT_TRUE (process.start (standInArgs (mode)));
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_TRUE (process.readAllProcessOutput (400).isEmpty());
+        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 390.0);
+        EXPECT_TRUE (process.wasKilled());
+        EXPECT_TRUE (process.endedBySignal());
+        EXPECT_EQ (process.getExitCode(), -1);
+    }
+
+    EXPECT_FALSE (hasChildProcesses());
+}
+
+TEST (ChildProcess, KillFromAnotherThread)
+{
+    ChildProcessLinux process;
+    ASSERT_TRUE (process.start (standInArgs ("hang")));
+    EXPECT_TRUE (process.isRunning());
+    std::thread killer ([&] { juce::Thread::sleep (200); process.kill(); });
+    EXPECT_TRUE (process.readAllProcessOutput().isEmpty());
+    killer.join();
+    EXPECT_TRUE (process.endedBySignal());
+    EXPECT_FALSE (hasChildProcesses());
+}
+
+TEST (ChildProcess, DestroyingARunningChildEndsIt)
+{
+    {
+        ChildProcessLinux process;
+        ASSERT_TRUE (process.start (standInArgs ("hang")));
+    }
+
+    EXPECT_FALSE (hasChildProcesses());
+}
