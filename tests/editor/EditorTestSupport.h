@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/params/ParameterRowComponent.h"
+#include "tests/common/FakePluginInstance.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,7 +33,7 @@ struct ChosenParameter : public juce::HostedAudioProcessorParameter
 };
 
 // A plug-in instance that only carries parameters of chosen names.
-class ChosenInstance : public juce::AudioPluginInstance
+class ChosenInstance : public ParameterOnlyInstance
 {
 public:
     ChosenInstance() = default;
@@ -51,23 +52,7 @@ public:
         return ref;
     }
 
-    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = "Chosen"; }
     const juce::String getName() const override { return "Chosen"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // Rows for a list of names, indexed in order.
