@@ -86,22 +86,44 @@ void BM_SetPlugin (benchmark::State& state)
 }
 BENCHMARK (BM_SetPlugin)->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond);
 
-void BM_SearchKeystrokeLayout5000 (benchmark::State& state)
+// The panel showing the 5,000-parameter fixture with every group open.
+struct Panel5000
 {
-    ensureFramework();
-    auto instance = hostFixture ("VxParams5000");
-
-    if (instance == nullptr)
+    Panel5000()
     {
-        state.SkipWithError ("fixture plug-in not built");
-        return;
+        ensureFramework();
+        instance = hostFixture ("VxParams5000");
+        list.setSize (420, 800);
+
+        if (instance != nullptr)
+        {
+            list.setPlugin (instance.get());
+            list.content->expandAll();
+        }
     }
 
+    ~Panel5000() { list.setPlugin (nullptr); }
+
+    bool ready (benchmark::State& state)
+    {
+        if (instance == nullptr)
+            state.SkipWithError ("fixture plug-in not built");
+
+        return instance != nullptr;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
     ParameterLockList list;
-    list.setSize (420, 800);
-    list.setPlugin (instance.get());
-    auto& content = *list.content;
-    content.expandAll();  // the search has opened every group it matched
+};
+
+void BM_SearchKeystrokeLayout5000 (benchmark::State& state)
+{
+    Panel5000 panel;
+
+    if (! panel.ready (state))
+        return;
+
+    auto& content = *panel.list.content;  // the search has opened every group it matched
     const juce::String keystrokes[] = { "extra 1", "extra 12" };
     int i = 0;
 
@@ -112,26 +134,17 @@ void BM_SearchKeystrokeLayout5000 (benchmark::State& state)
         benchmark::DoNotOptimize (content.getHeight());
     }
 
-    list.setPlugin (nullptr);
 }
 BENCHMARK (BM_SearchKeystrokeLayout5000)->Unit (benchmark::kMillisecond);
 
 void BM_LayoutAllRowsShown5000 (benchmark::State& state)
 {
-    ensureFramework();
-    auto instance = hostFixture ("VxParams5000");
+    Panel5000 panel;
 
-    if (instance == nullptr)
-    {
-        state.SkipWithError ("fixture plug-in not built");
+    if (! panel.ready (state))
         return;
-    }
 
-    ParameterLockList list;
-    list.setSize (420, 800);
-    list.setPlugin (instance.get());
-    auto& content = *list.content;
-    content.expandAll();
+    auto& content = *panel.list.content;
     int width = 400;
 
     for (auto _ : state)
@@ -140,7 +153,6 @@ void BM_LayoutAllRowsShown5000 (benchmark::State& state)
         content.setSize (width, content.getHeight());  // a new width lays every row out again
     }
 
-    list.setPlugin (nullptr);
 }
 BENCHMARK (BM_LayoutAllRowsShown5000)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -104,13 +104,19 @@ void Mutate (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * state.range (0));
 }
 
-void StateSave (benchmark::State& state)
+// A prepared processor hosting the test effect, as the editor leaves it after a load.
+void hostTestEffect (VellmoxProcessor& processor)
 {
-    VellmoxProcessor processor;
     processor.prepareToPlay (rate, blockSize);
     juce::String error;
     processor.hostedDescription = describe ("VxTestEffect");
     processor.hasHostedPlugin = processor.pluginSlot.loadFromDescription (processor.hostedDescription, error);
+}
+
+void StateSave (benchmark::State& state)
+{
+    VellmoxProcessor processor;
+    hostTestEffect (processor);
 
     for (auto _ : state)
     {
@@ -123,10 +129,7 @@ void StateSave (benchmark::State& state)
 void StateRestore (benchmark::State& state)
 {
     VellmoxProcessor source;
-    source.prepareToPlay (rate, blockSize);
-    juce::String error;
-    source.hostedDescription = describe ("VxTestEffect");
-    source.hasHostedPlugin = source.pluginSlot.loadFromDescription (source.hostedDescription, error);
+    hostTestEffect (source);
     juce::MemoryBlock block;
     source.getStateInformation (block);
 

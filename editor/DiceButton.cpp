@@ -121,15 +121,52 @@ const char* const facePips[6] = {
 } // namespace
 
 //==============================================================================
-DiceButton::DiceButton()
+RollingDie::RollingDie (int rollDurationMs) : rollMs (rollDurationMs)
 {
     setMouseCursor (MouseCursor::PointingHandCursor);
-    rebuildFaces();
 }
 
-DiceButton::~DiceButton()
+RollingDie::~RollingDie()
 {
     stopTimer();
+}
+
+void RollingDie::mouseEnter (const MouseEvent&)  { hovered = true; repaint(); }
+void RollingDie::mouseExit (const MouseEvent&)   { hovered = false; repaint(); }
+void RollingDie::lookAndFeelChanged()            { repaint(); }
+
+void RollingDie::startRoll()
+{
+    rolling = true;
+    rollStartMs = Time::currentTimeMillis();
+    startTimer (60);
+    repaint();
+}
+
+std::optional<AffineTransform> RollingDie::currentPose (bool withRotation) const
+{
+    return dicePose (getLocalBounds().toFloat(), rolling, rollFraction (rollStartMs, rollMs),
+                     hovered, isEnabled(), withRotation);
+}
+
+void RollingDie::timerCallback()
+{
+    if (elapsedSince (rollStartMs) >= rollMs)
+    {
+        rolling = false;
+        stopTimer();
+
+        if (onRollFinished)
+            onRollFinished();
+    }
+
+    repaint();
+}
+
+//==============================================================================
+DiceButton::DiceButton() : RollingDie (800)
+{
+    rebuildFaces();
 }
 
 String DiceButton::makeFaceSvg (int n, Colour die, Colour pip)
@@ -152,10 +189,7 @@ void DiceButton::rebuildFaces()
     }
 }
 
-void DiceButton::mouseEnter (const MouseEvent&)  { hovered = true; repaint(); }
-void DiceButton::mouseExit (const MouseEvent&)   { hovered = false; repaint(); }
 void DiceButton::mouseDown (const MouseEvent&)   { roll(); }
-void DiceButton::lookAndFeelChanged()            { repaint(); }
 
 void DiceButton::roll()
 {
@@ -179,30 +213,12 @@ void DiceButton::roll()
             return;
     }
 
-    rolling = true;
-    rollStartMs = Time::currentTimeMillis();
-    startTimer (60);
-    repaint();
-}
-
-void DiceButton::timerCallback()
-{
-    if (elapsedSince (rollStartMs) >= rollMs)
-    {
-        rolling = false;
-        stopTimer();
-
-        if (onRollFinished)
-            onRollFinished();
-    }
-
-    repaint();
+    startRoll();
 }
 
 void DiceButton::paint (Graphics& g)
 {
-    const auto pose = dicePose (getLocalBounds().toFloat(), rolling, rollFraction (rollStartMs, rollMs),
-                                hovered, isEnabled(), ! cube3D);
+    const auto pose = currentPose (! cube3D);
 
     if (! pose)
         return;
@@ -280,50 +296,20 @@ void DiceButton::paintCube (Graphics& g, const AffineTransform& transform)
 
 //==============================================================================
 TextDiceButton::TextDiceButton (const String& textToShow)
-    : text (textToShow)
+    : RollingDie (600), text (textToShow)
 {
-    setMouseCursor (MouseCursor::PointingHandCursor);
 }
-
-TextDiceButton::~TextDiceButton()
-{
-    stopTimer();
-}
-
-void TextDiceButton::mouseEnter (const MouseEvent&)  { hovered = true; repaint(); }
-void TextDiceButton::mouseExit (const MouseEvent&)   { hovered = false; repaint(); }
-void TextDiceButton::lookAndFeelChanged()            { repaint(); }
 
 void TextDiceButton::mouseDown (const MouseEvent&)
 {
-    if (! isEnabled())
-        return;
-
-    rolling = true;
-    rollStartMs = Time::currentTimeMillis();
-    startTimer (60);
-    repaint();
-}
-
-void TextDiceButton::timerCallback()
-{
-    if (elapsedSince (rollStartMs) >= rollMs)
-    {
-        rolling = false;
-        stopTimer();
-
-        if (onRollFinished)
-            onRollFinished();
-    }
-
-    repaint();
+    if (isEnabled())
+        startRoll();
 }
 
 void TextDiceButton::paint (Graphics& g)
 {
     const bool enabled = isEnabled();
-    const auto pose = dicePose (getLocalBounds().toFloat(), rolling, rollFraction (rollStartMs, rollMs),
-                                hovered, enabled, true);
+    const auto pose = currentPose (true);
 
     if (! pose)
         return;

@@ -27,22 +27,49 @@ juce::AffineTransform diceTransform (float size, float x, float y, float scaleX,
 std::optional<juce::AffineTransform> dicePose (juce::Rectangle<float> bounds, bool rolling, float rollFraction,
                                                bool hovered, bool enabled, bool withRotation);
 
-// A die that fires at the press and then rolls: a flat face with pips, or a small cube.
-class DiceButton : public juce::Component,
+// What both dice share: hover, the roll's clock and the call when a roll ends.
+class RollingDie : public juce::Component,
                    public juce::TooltipClient,
                    private juce::Timer
 {
 public:
-    DiceButton();
-    ~DiceButton() override;
+    ~RollingDie() override;
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
     void lookAndFeelChanged() override;
-    void paint (juce::Graphics&) override;
 
     juce::String getTooltip() override { return tooltipText; }
+
+    std::function<void()> onRollFinished;
+    juce::String tooltipText;
+    bool rolling = false;
+    bool hovered = false;
+    int rollMs;
+    juce::int64 rollStartMs = 0;
+
+protected:
+    explicit RollingDie (int rollDurationMs);
+
+    // Starts the roll animation; onRollFinished follows when it has run its time.
+    void startRoll();
+    // The transform of the current frame (see dicePose).
+    std::optional<juce::AffineTransform> currentPose (bool withRotation) const;
+
+private:
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE (RollingDie)
+};
+
+// A die that fires at the press and then rolls: a flat face with pips, or a small cube.
+class DiceButton : public RollingDie
+{
+public:
+    DiceButton();
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
 
     // The press action: a new face, onRoll, then the animation. Does nothing when disabled.
     void roll();
@@ -51,21 +78,14 @@ public:
     static juce::String makeFaceSvg (int n, juce::Colour die, juce::Colour pip);
 
     std::function<void()> onRoll;
-    std::function<void()> onRollFinished;
     int face = 5;
-    bool rolling = false;
-    bool hovered = false;
     bool cube3D = false;
-    int rollMs = 800;
-    juce::int64 rollStartMs = 0;
     juce::Colour dieColour { 0xFF3A2056 };
     juce::Colour pipColour { 0xFFE9DEFB };
-    juce::String tooltipText;
     std::array<std::unique_ptr<juce::Drawable>, 6> faceDrawables;
     juce::Random random { juce::Time::currentTimeMillis() };
 
 private:
-    void timerCallback() override;
     void rebuildFaces();
     void paintCube (juce::Graphics&, const juce::AffineTransform&);
     static void drawPip (juce::Graphics&, float px, float py, juce::Colour base);
@@ -74,32 +94,16 @@ private:
 };
 
 // A rounded button with a short text that rolls like a die and fires when the roll ends.
-class TextDiceButton : public juce::Component,
-                       public juce::TooltipClient,
-                       private juce::Timer
+class TextDiceButton : public RollingDie
 {
 public:
     explicit TextDiceButton (const juce::String& text);
-    ~TextDiceButton() override;
 
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
-    void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
 
-    juce::String getTooltip() override { return tooltipText; }
-
-    std::function<void()> onRollFinished;
     juce::String text;
-    juce::String tooltipText;
-    bool rolling = false;
-    bool hovered = false;
-    int rollMs = 600;
-    juce::int64 rollStartMs = 0;
 
 private:
-    void timerCallback() override;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextDiceButton)
 };
