@@ -41,33 +41,49 @@ public:
         if (matchesEverything)
             return true;
 
-        const auto name = lowerCaseName (parameter);
+        const auto name = parameter.getName (256);
+        const auto* bytes = name.toRawUTF8();
+        const auto length = name.getNumBytesAsUTF8();
 
-        for (size_t i = 0; i < name.size(); ++i)
-            for (const auto& word : buckets[(juce::uint8) name[i]])
-                if (name.compare (i, word.size(), word) == 0)
-                    return true;
+        for (size_t i = 0; i < length; ++i)
+        {
+            // Beyond ASCII, lower-case the framework's way and search the result as it stands.
+            if ((juce::uint8) bytes[i] >= 0x80)
+            {
+                const auto lower = name.toLowerCase();
+                return search (lower.toRawUTF8(), lower.getNumBytesAsUTF8(), false);
+            }
+        }
 
-        return false;
+        return search (bytes, length, true);
     }
 
 private:
-    // The framework's lower-casing, with a shortcut for plain ASCII names.
-    static std::string lowerCaseName (const juce::AudioProcessorParameter& parameter)
+    static char fold (char c, bool toLower) noexcept
     {
-        const auto name = parameter.getName (256);
-        std::string result (name.toRawUTF8(), name.getNumBytesAsUTF8());
+        return (toLower && c >= 'A' && c <= 'Z') ? (char) (c + ('a' - 'A')) : c;
+    }
 
-        for (auto& c : result)
+    bool search (const char* name, size_t length, bool toLower) const noexcept
+    {
+        for (size_t i = 0; i < length; ++i)
         {
-            if ((juce::uint8) c >= 0x80)
-                return name.toLowerCase().toStdString();
+            for (const auto& word : buckets[(juce::uint8) fold (name[i], toLower)])
+            {
+                if (word.size() > length - i)
+                    continue;
 
-            if (c >= 'A' && c <= 'Z')
-                c = (char) (c + ('a' - 'A'));
+                size_t k = 1;
+
+                while (k < word.size() && fold (name[i + k], toLower) == word[k])
+                    ++k;
+
+                if (k == word.size())
+                    return true;
+            }
         }
 
-        return result;
+        return false;
     }
 
     std::array<std::vector<std::string>, 256> buckets;

@@ -249,3 +249,43 @@ TEST (Mutation, HistoryIsNeverAppliedToAnotherInstance)
     processor.pluginSlot.unload();
     EXPECT_TRUE (processor.mutationEngine.undoStack.empty());
 }
+
+TEST (Mutation, ProtectionMatchesLowerCasedNamesAnywhere)
+{
+    struct Case
+    {
+        juce::String name;
+        bool isProtected;
+    };
+
+    const Case cases[] = {
+        { "Output Gain", true }, { "Premix Drive", true }, { "POWER", true }, { "Acc Level", true },
+        { "Dry/Wet", true }, { "MIDI CC 7", true }, { "Master Tune", true }, { "Enabled", true },
+        { "Accent", false }, { "cc", false }, { "Cutoff", false }, { "Drive", false },
+        { juce::String::fromUTF8 ("\xc3\xbc" "BER MIX"), true },       // beyond ASCII, still lower-cased
+        { juce::String::fromUTF8 ("\xc3\x87" "utoff"), false },
+        { juce::String::fromUTF8 ("R\xc3\xa9sonance"), false },
+    };
+
+    vellmox::test::FakePluginInstance fake ((int) std::size (cases), [&] (int i) { return cases[i].name; }, 0.5f);
+    MutationEngine engine;
+    engine.intensity = 0.5f;
+    engine.random = juce::Random (7);
+
+    // Repeat so that a parameter that happens to keep its value cannot hide.
+    std::vector<bool> moved (std::size (cases), false);
+    for (int round = 0; round < 4; ++round)
+    {
+        const auto before = valuesOf (fake);
+        engine.mutate (&fake);
+
+        for (size_t i = 0; i < std::size (cases); ++i)
+            moved[i] = moved[i] || fake.valueOf ((int) i) != before[i];
+    }
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+        EXPECT_EQ (moved[i], ! cases[i].isProtected) << cases[i].name;
+
+    MutationEngine matching;
+    EXPECT_EQ (matching.mutateMatching (&fake, { juce::String::fromUTF8 ("\xc3\xbc" "ber"), "sonance" }), 2);
+}
