@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <dlfcn.h>
+
 int main (int argc, char** argv)
 {
     std::string homeTemplate = "/tmp/vellmox-test-home-XXXXXX";
@@ -19,6 +21,13 @@ int main (int argc, char** argv)
     ::setenv ("TMPDIR", homeTemplate.c_str(), 1);
 
     testing::InitGoogleTest (&argc, argv);
+
+    // The framework loads the X11 libraries at run time, and so does every hosted module built
+    // with it, unloading them again when it shuts down. Keep them mapped to the end: what they
+    // hold for the process's lifetime then stays reachable instead of reading as a leak.
+    for (auto* library : { "libX11.so.6", "libXext.so.6", "libXrandr.so.2", "libXinerama.so.1",
+                           "libXcursor.so.1", "libXrender.so.1" })
+        ::dlopen (library, RTLD_LAZY | RTLD_NODELETE);
 
     int result = 0;
     {

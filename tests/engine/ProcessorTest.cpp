@@ -212,3 +212,37 @@ TEST (Module, BypassPassesInputUnchangedAndProcessingLimits)
 
     instance->releaseResources();
 }
+
+// As a host does: the module's view embedded in a window on the desktop, opened twice.
+TEST (Module, EditorOpensInAHostWindow)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display";
+
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (describeBundle (productBundle()), 44100.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    ASSERT_TRUE (instance->hasEditor());
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        juce::Component window;
+        window.setOpaque (true);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+        ASSERT_NE (editor, nullptr);
+        window.addAndMakeVisible (*editor);
+        window.setSize (editor->getWidth(), editor->getHeight());
+        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible (true);
+        runMessageLoopFor (200);
+
+        EXPECT_EQ (editor->getWidth(), 960);
+        EXPECT_EQ (editor->getHeight(), 540);
+        window.removeChildComponent (editor.get());
+        editor.reset();
+        window.removeFromDesktop();
+    }
+
+    instance->releaseResources();
+}
