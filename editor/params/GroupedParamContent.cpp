@@ -321,31 +321,18 @@ void GroupedParamContent::updateLayout()
         setSize (w, height);
 }
 
-void GroupedParamContent::expandAll()
+void GroupedParamContent::expandAll()   { setAllExpanded (true); }
+void GroupedParamContent::collapseAll() { setAllExpanded (false); }
+
+void GroupedParamContent::setAllExpanded (bool shouldBeExpanded)
 {
     for (auto& group : groups)
     {
-        group.expanded = true;
+        group.expanded = shouldBeExpanded;
 
         if (group.header != nullptr)
         {
-            group.header->expanded = true;
-            group.header->repaint();
-        }
-    }
-
-    updateLayout();
-}
-
-void GroupedParamContent::collapseAll()
-{
-    for (auto& group : groups)
-    {
-        group.expanded = false;
-
-        if (group.header != nullptr)
-        {
-            group.header->expanded = false;
+            group.header->expanded = shouldBeExpanded;
             group.header->repaint();
         }
     }

@@ -67,6 +67,7 @@ public:
     void updateLayout();
     void expandAll();
     void collapseAll();
+    void setAllExpanded (bool shouldBeExpanded);
     void updateGroupToggles();
     void rowClicked (ParameterRowComponent& row, const juce::ModifierKeys& mods);
     void rowLockChanged (ParameterRowComponent& row, bool locked);
