@@ -6,6 +6,9 @@
 
 #include <regex>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace vellmox::test;
 
 namespace
@@ -203,7 +206,8 @@ TEST_F (Scan, MissingScannerProgram)
     EXPECT_EQ (db.crashFile.getSize(), 0);
 }
 
-TEST_F (Scan, SameFileListedTwiceIsKnownOnce)
+// A folder named twice in the search path, or reached again through a link, is searched once.
+TEST_F (Scan, SameFolderListedTwiceIsScannedOnce)
 {
     installBundle (fixtureBundle ("VxSynth"), plugins);
     juce::FileSearchPath twice;
@@ -212,11 +216,83 @@ TEST_F (Scan, SameFileListedTwiceIsKnownOnce)
     db.searchPathOverride = twice;
 
     scan();
-    EXPECT_EQ (db.lastScan.enumerated, 2);
-    EXPECT_EQ (db.lastScan.succeeded, 2);
-    EXPECT_EQ (db.lastScan.types, 2);
-    EXPECT_EQ (db.lastScan.instruments, 2);
+    EXPECT_EQ (db.lastScan.enumerated, 1);
+    EXPECT_EQ (db.lastScan.succeeded, 1);
+    EXPECT_EQ (db.lastScan.types, 1);
+    EXPECT_EQ (db.lastScan.instruments, 1);
     EXPECT_EQ (db.knownList.getNumTypes(), 1);
+}
+
+namespace
+{
+// Gives an entry of a folder a name of raw bytes, which need not be UTF-8.
+void renameRaw (const juce::File& from, const std::string& folder, const char* rawName)
+{
+    const auto target = folder + "/" + rawName;
+    ASSERT_EQ (::rename (from.getFullPathName().toRawUTF8(), target.c_str()), 0) << target;
+}
+
+void linkTo (const juce::File& target, const juce::File& link)
+{
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+}
+} // namespace
+
+// A plug-in folder as users have them: plug-ins that crash, hang, chatter, or crash while they
+// are unloaded, names from other systems that are not UTF-8, links to bundles elsewhere and
+// link loops. Each plug-in is listed once and the host's process lives on.
+TEST_F (Scan, MessyFolderListsEachPluginOnce)
+{
+    db.scannerTimeoutMs = 4000;
+    const auto effect = installBundle (fixtureBundle ("VxTestEffect"), plugins);
+    const auto chatty = installBundle (fixtureBundle ("VxChatty"), plugins);
+    const auto unload = installBundle (fixtureBundle ("VxCrashOnUnload"), plugins.getChildFile ("sub"));
+    const auto crash = installBundle (fixtureBundle ("VxCrashOnLoad"), plugins);
+    const auto hang = installBundle (fixtureBundle ("VxHangOnLoad"), plugins);
+
+    // Latin-1 names: a folder "Caf\xe9" holding a bundle, and a bundle of its own.
+    const auto staging = makeTempFolder ("staging");
+    const auto pluginsPath = plugins.getFullPathName().toStdString();
+    ASSERT_EQ (::mkdir ((pluginsPath + "/Caf\xe9").c_str(), 0755), 0);
+    renameRaw (installBundle (fixtureBundle ("VxQuad"), staging), pluginsPath + "/Caf\xe9", "VxQuad.vst3");
+    renameRaw (installBundle (fixtureBundle ("VxWide"), staging), pluginsPath, "Wide\xc0.vst3");
+
+    // Links: to a bundle elsewhere (listed), to one already listed (not again), and loops.
+    const auto elsewhere = installBundle (fixtureBundle ("VxMono"), makeTempFolder ("elsewhere"));
+    linkTo (elsewhere, plugins.getChildFile ("Linked.vst3"));
+    linkTo (effect, plugins.getChildFile ("sub/Again.vst3"));
+    linkTo (plugins, plugins.getChildFile ("loop"));
+    linkTo (plugins.getChildFile ("sub"), plugins.getChildFile ("sub/deeper"));
+    linkTo (plugins, plugins.getChildFile ("sub/up"));
+
+    scan();
+
+    ScanCounters expected;
+    expected.enumerated = 6;
+    expected.succeeded = 4; // effect, chatty, the one that crashes at unload, the linked one
+    expected.empty = 2;     // crash, hang
+    expected.types = 4;
+    expected.effects = 4;
+    EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
+
+    juce::StringArray names;
+    for (auto& d : db.knownList.getTypes())
+        names.add (d.name + " @ " + d.fileOrIdentifier);
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + chatty.getFullPathName(),
+                                           "VxCrashOnUnload @ " + unload.getFullPathName(),
+                                           "VxMono @ " + plugins.getChildFile ("Linked.vst3").getFullPathName(),
+                                           "VxTestEffect @ " + effect.getFullPathName() }));
+
+    juce::StringArray expectedLines { "OK(1 types, 1 fx)\t" + effect.getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + chatty.getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + unload.getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + plugins.getChildFile ("Linked.vst3").getFullPathName(),
+                                      "EMPTY\t" + crash.getFullPathName(),
+                                      "EMPTY\t" + hang.getFullPathName() };
+    expectedLines.sort (false);
+    EXPECT_EQ (resultLines (logLines (db)), expectedLines);
+    EXPECT_FALSE (hasChildProcesses());
 }
 
 TEST_F (Scan, CancelEndsRunningScannersAtOnce)
