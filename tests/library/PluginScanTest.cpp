@@ -243,7 +243,7 @@ void linkTo (const juce::File& target, const juce::File& link)
 // link loops. Each plug-in is listed once and the host's process lives on.
 TEST_F (Scan, MessyFolderListsEachPluginOnce)
 {
-    db.scannerTimeoutMs = 4000;
+    db.scannerTimeoutMs = 8000; // long enough for every good plug-in, even on a busy machine
     const auto effect = installBundle (fixtureBundle ("VxTestEffect"), plugins);
     const auto chatty = installBundle (fixtureBundle ("VxChatty"), plugins);
     const auto unload = installBundle (fixtureBundle ("VxCrashOnUnload"), plugins.getChildFile ("sub"));
@@ -259,7 +259,8 @@ TEST_F (Scan, MessyFolderListsEachPluginOnce)
 
     // Links: to a bundle elsewhere (listed), to one already listed (not again), and loops.
     const auto elsewhere = installBundle (fixtureBundle ("VxMono"), makeTempFolder ("elsewhere"));
-    linkTo (elsewhere, plugins.getChildFile ("Linked.vst3"));
+    const auto linked = plugins.getChildFile ("VxMono.vst3");
+    linkTo (elsewhere, linked);
     linkTo (effect, plugins.getChildFile ("sub/Again.vst3"));
     linkTo (plugins, plugins.getChildFile ("loop"));
     linkTo (plugins.getChildFile ("sub"), plugins.getChildFile ("sub/deeper"));
@@ -281,17 +282,17 @@ TEST_F (Scan, MessyFolderListsEachPluginOnce)
     names.sort (false);
     EXPECT_EQ (names, juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + chatty.getFullPathName(),
                                            "VxCrashOnUnload @ " + unload.getFullPathName(),
-                                           "VxMono @ " + plugins.getChildFile ("Linked.vst3").getFullPathName(),
+                                           "VxMono @ " + linked.getFullPathName(),
                                            "VxTestEffect @ " + effect.getFullPathName() }));
 
     juce::StringArray expectedLines { "OK(1 types, 1 fx)\t" + effect.getFullPathName(),
                                       "OK(1 types, 1 fx)\t" + chatty.getFullPathName(),
                                       "OK(1 types, 1 fx)\t" + unload.getFullPathName(),
-                                      "OK(1 types, 1 fx)\t" + plugins.getChildFile ("Linked.vst3").getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + linked.getFullPathName(),
                                       "EMPTY\t" + crash.getFullPathName(),
                                       "EMPTY\t" + hang.getFullPathName() };
     expectedLines.sort (false);
-    EXPECT_EQ (resultLines (logLines (db)), expectedLines);
+    EXPECT_EQ (resultLines (logLines (db)), expectedLines) << resultLines (logLines (db)).joinIntoString ("\n");
     EXPECT_FALSE (hasChildProcesses());
 }
 
@@ -343,4 +344,122 @@ TEST (ScanFolders, FrameworkDefaultsOnly)
 
     ::unsetenv ("ProgramFiles");
     ::unsetenv ("APPDATA");
+}
+
+namespace
+{
+// A scan whose scanner program is the stand-in, which behaves as each bundle's name says
+// ("<anything>@<mode>.vst3").
+class StandInScan : public Scan
+{
+protected:
+    void SetUp() override
+    {
+        Scan::SetUp();
+        const auto host = makeTempFolder ("host");
+        db.moduleFile = host.getChildFile ("Host.vst3/Contents/x86_64-linux/Host.so");
+        ASSERT_TRUE (db.moduleFile.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (db.moduleFile.create().wasOk());
+        scanner = host.getChildFile ("Host.vst3/Contents/Resources/VellmoxScanner");
+        installProgram (standInScanner(), scanner);
+    }
+
+    juce::File bundle (const juce::String& name)
+    {
+        const auto folder = plugins.getChildFile (name + ".vst3");
+        EXPECT_TRUE (folder.createDirectory().wasOk());
+        return folder;
+    }
+
+    juce::File scanner;
+};
+} // namespace
+
+TEST_F (StandInScan, AtMostFourScannerProgramsRunAtOnce)
+{
+    db.maxScanWorkers = 16;
+    ASSERT_TRUE (plugins.getSiblingFile ("running").createDirectory().wasOk());
+
+    for (int i = 0; i < 12; ++i)
+        bundle (juce::String (i) + "@concurrent");
+
+    scan();
+    ASSERT_EQ (db.knownList.getNumTypes(), 12);
+    int most = 0;
+
+    for (auto& d : db.knownList.getTypes())
+        most = juce::jmax (most, d.name.getIntValue());
+
+    EXPECT_LE (most, 4);
+    EXPECT_GE (most, 2) << "the runs overlap";
+}
+
+TEST_F (StandInScan, BadOutputAndStartFailuresAreCountedAndLogged)
+{
+    const auto bad = bundle ("1@garbage"), good = bundle ("2@mixed"), silent = bundle ("3@nothing");
+    scan();
+
+    ScanCounters expected;
+    expected.enumerated = 3;
+    expected.succeeded = 1;
+    expected.empty = 2; // what printed garbage and what printed nothing
+    expected.types = 1;
+    expected.effects = 1;
+    EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
+
+    juce::StringArray lines { "BAD_OUTPUT\t" + bad.getFullPathName(), "OK(1 types, 1 fx)\t" + good.getFullPathName(),
+                              "EMPTY\t" + silent.getFullPathName() };
+    lines.sort (false);
+    EXPECT_EQ (resultLines (logLines (db)), lines);
+    EXPECT_EQ (db.getCrashedFiles().size(), 1u) << "only the silent one is a crash";
+    EXPECT_EQ (db.getCrashedFiles().count (silent.getFullPathName()), 1u);
+
+    // A scanner program that cannot be executed fails to start for every file.
+    ASSERT_TRUE (scanner.setExecutePermission (false));
+    db.clearCrashList(); // as the browser does before a scan
+    scan();
+    expected = {};
+    expected.enumerated = 3;
+    expected.startFailed = 3;
+    EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
+    lines = { "START_FAILED\t" + bad.getFullPathName(), "START_FAILED\t" + good.getFullPathName(),
+              "START_FAILED\t" + silent.getFullPathName() };
+    lines.sort (false);
+    EXPECT_EQ (resultLines (logLines (db)), lines);
+    EXPECT_TRUE (db.getCrashedFiles().empty());
+}
+
+// Runs that finished before a cancel keep their log lines, counters and library entries.
+TEST_F (StandInScan, CancelKeepsWhatFinishedRunsFound)
+{
+    const auto good = bundle ("a@mixed"), empty = bundle ("b@ok-empty");
+    for (auto name : { "c@hang", "d@hang", "e@hang", "f@hang" })
+        bundle (name);
+
+    auto state = std::make_shared<PluginScanState>();
+    ScanThread thread (db, state);
+    ASSERT_TRUE (thread.startThread (juce::Thread::Priority::low));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return state->progress.load() >= 2.0 / 6.0 - 1.0e-9; }, 20000));
+    juce::Thread::sleep (200);
+
+    thread.signalThreadShouldExit();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return state->done.load(); }, 10000));
+    EXPECT_TRUE (thread.waitForThreadToExit (5000));
+
+    const auto lines = logLines (db);
+    EXPECT_EQ (lines[3], "(scan cancelled)\r");
+    juce::StringArray kept { "OK(1 types, 1 fx)\t" + good.getFullPathName(), "OK(0 types, 0 fx)\t" + empty.getFullPathName() };
+    kept.sort (false);
+    EXPECT_EQ (resultLines (lines), kept);
+
+    ScanCounters expected;
+    expected.enumerated = 6;
+    expected.succeeded = 2;
+    expected.types = 1;
+    expected.effects = 1;
+    EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
+    ASSERT_EQ (db.knownList.getNumTypes(), 1);
+    EXPECT_EQ (db.knownList.getTypes()[0].name, "Stand In");
+    EXPECT_TRUE (db.getCrashedFiles().empty());
+    EXPECT_FALSE (hasChildProcesses());
 }

@@ -182,8 +182,16 @@ TEST_F (PresetFolders, MigratingAFolderNeverRemovesAFileOfTheSameName)
 TEST_F (PresetFolders, FactoryAndMigrationCopyLongNamesAndSkipNamesThatAreNotUtf8)
 {
     const auto longName = juce::String::repeatedString (juce::String::fromUTF8 ("\xd0\x96"), 122);
-    writeFile (factoryDir().getChildFile ("Dev").getChildFile (longName + ".xml"), presetText ("factory"));
-    writeFile (oldPresetsDir().getChildFile (longName + ".xml"), presetText ("migrated"));
+    // Written in place: the framework's own writing goes through a longer temporary name.
+    const auto writeInPlace = [] (const juce::File& file, const juce::String& text)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+        out << text;
+    };
+    writeInPlace (factoryDir().getChildFile ("Dev").getChildFile (longName + ".xml"), presetText ("factory"));
+    writeInPlace (oldPresetsDir().getChildFile (longName + ".xml"), presetText ("migrated"));
 
     const auto oldPath = oldPresetsDir().getFullPathName().toStdString();
     const auto factoryPath = factoryDir().getChildFile ("Dev").getFullPathName().toStdString();
