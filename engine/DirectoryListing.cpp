@@ -135,27 +135,22 @@ std::vector<DirectoryEntry> listDirectory (const juce::File& folder)
     return result;
 }
 
-juce::Array<juce::File> listSubfolders (const juce::File& folder)
+namespace
+{
+juce::Array<juce::File> listWhere (const juce::File& folder, bool DirectoryEntry::* kind)
 {
     juce::Array<juce::File> result;
 
     for (auto& entry : listDirectory (folder))
-        if (entry.isDirectory)
+        if (entry.*kind)
             result.add (entry.file);
 
     return result;
 }
+} // namespace
 
-juce::Array<juce::File> listFiles (const juce::File& folder)
-{
-    juce::Array<juce::File> result;
-
-    for (auto& entry : listDirectory (folder))
-        if (entry.isFile)
-            result.add (entry.file);
-
-    return result;
-}
+juce::Array<juce::File> listSubfolders (const juce::File& folder) { return listWhere (folder, &DirectoryEntry::isDirectory); }
+juce::Array<juce::File> listFiles (const juce::File& folder)      { return listWhere (folder, &DirectoryEntry::isFile); }
 
 juce::StringArray findEntriesWithExtension (const juce::FileSearchPath& path, const juce::String& extension,
                                             const std::function<bool()>& shouldStop)

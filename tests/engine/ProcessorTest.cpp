@@ -96,7 +96,9 @@ TEST (Module, FactoryPublishesTheEffectAndItsController)
     const auto so = productBundle().getChildFile ("Contents/x86_64-linux/Vellmox FX.so");
     ASSERT_TRUE (so.existsAsFile()) << so.getFullPathName();
 
-    void* handle = ::dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after the dlclose below: the leak check at exit cannot read the thread-local
+    // blocks of a module that has been unloaded and loaded again by later tests.
+    void* handle = ::dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE (handle, nullptr) << ::dlerror();
 
     using EntryFn = bool (*) (void*);

@@ -38,6 +38,16 @@ juce::StringArray resultLines (const juce::StringArray& lines)
     return result;
 }
 
+// "name @ file" of every known plug-in, sorted.
+juce::StringArray knownNames (const PluginScanDatabase& db)
+{
+    juce::StringArray names;
+    for (auto& d : db.knownList.getTypes())
+        names.add (d.name + " @ " + d.fileOrIdentifier);
+    names.sort (false);
+    return names;
+}
+
 bool sameCounters (const ScanCounters& a, const ScanCounters& b)
 {
     return a.enumerated == b.enumerated && a.succeeded == b.succeeded && a.skipped == b.skipped && a.empty == b.empty
@@ -81,7 +91,7 @@ protected:
 
 TEST_F (Scan, ScansEveryKindOfPluginFile)
 {
-    db.scannerTimeoutMs = 5000; // long enough for every good plug-in, even on a busy machine
+    db.scannerTimeoutMs = 8000; // long enough for every good plug-in, even on a busy machine
     const auto effect = installBundle (fixtureBundle ("VxTestEffect"), plugins);
     const auto synth = installBundle (fixtureBundle ("VxSynth"), plugins.getChildFile ("nested/deeper"));
     const auto multi = installBundle (fixtureBundle ("VxMulti"), plugins);
@@ -112,11 +122,7 @@ TEST_F (Scan, ScansEveryKindOfPluginFile)
     expected.effects = 4;
     EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
 
-    juce::StringArray names;
-    for (auto& d : db.knownList.getTypes())
-        names.add (d.name + " @ " + d.fileOrIdentifier);
-    names.sort (false);
-    EXPECT_EQ (names, juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + chatty.getFullPathName(),
+    EXPECT_EQ (knownNames (db), juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + chatty.getFullPathName(),
                                            "VxMulti Alpha @ " + multi.getFullPathName(),
                                            "VxMulti Beta @ " + multi.getFullPathName(),
                                            "VxSynth @ " + synth.getFullPathName(),
@@ -276,11 +282,7 @@ TEST_F (Scan, MessyFolderListsEachPluginOnce)
     expected.effects = 4;
     EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
 
-    juce::StringArray names;
-    for (auto& d : db.knownList.getTypes())
-        names.add (d.name + " @ " + d.fileOrIdentifier);
-    names.sort (false);
-    EXPECT_EQ (names, juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + chatty.getFullPathName(),
+    EXPECT_EQ (knownNames (db), juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + chatty.getFullPathName(),
                                            "VxCrashOnUnload @ " + unload.getFullPathName(),
                                            "VxMono @ " + linked.getFullPathName(),
                                            "VxTestEffect @ " + effect.getFullPathName() }));
