@@ -74,55 +74,8 @@ public:
 
     void paintButton (Graphics& g, bool, bool) override
     {
-        const auto w = (float) getWidth();
-        const auto h = (float) getHeight();
-        const Rectangle<float> r (1.5f, 2.0f, jmax (w - 3.0f, 0.0f), jmax (h - 4.0f, 0.0f));
-        const float c = r.getHeight() * 0.5f;
-        const auto widget = look().getWidgetColour();
         const bool on = getToggleState();
-        Colour textColour;
-
-        if (! on)
-        {
-            g.setColour (widget.darker (0.28f));
-            g.fillRoundedRectangle (r, c);
-
-            g.setGradientFill (ColourGradient (Colours::black.withAlpha (0.28f), r.getX(), r.getY(),
-                                               Colours::transparentBlack, r.getX(), r.getY() + 0.45f * r.getHeight(), false));
-            g.fillRoundedRectangle (r, c);
-
-            g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.0f), r.getX(), r.getY() + c,
-                                               widget.brighter (0.12f).withAlpha (0.22f), r.getX(), r.getBottom(), false));
-            g.fillRoundedRectangle (r, c);
-
-            g.setColour (widget.darker (0.55f));
-            g.drawRoundedRectangle (r, c, 0.8f);
-
-            textColour = Colour (0xFFE8A040);
-        }
-        else
-        {
-            g.setColour (Colours::black.withAlpha (0.4f));
-            g.fillRoundedRectangle (r.translated (0.0f, 1.5f), c);
-
-            g.setGradientFill (ColourGradient (widget.brighter (0.18f), r.getX(), r.getY(),
-                                               widget.darker (0.08f), r.getX(), r.getBottom(), false));
-            g.fillRoundedRectangle (r, c);
-
-            g.setColour (whiteAt (0.1f));
-            g.fillRoundedRectangle (r.withHeight (jmax (0.48f * r.getHeight(), 0.0f)), c);
-
-            g.setColour (widget.brighter (0.08f));
-            g.drawRoundedRectangle (r, c, 0.8f);
-
-            textColour = look().getThemeTextColour().withAlpha (0.55f);
-        }
-
-        g.setColour (textColour);
-        g.setFont (look().makeFont (9.5f, "Bold"));
-        g.drawText (on ? "Enabled" : "Disabled",
-                    Rectangle<int> ((int) r.getX(), (int) r.getY(), (int) r.getWidth(), (int) r.getHeight()),
-                    Justification::centred, false);
+        look().drawPillSwitch (g, getWidth(), getHeight(), ! on, on ? "Enabled" : "Disabled");
     }
 
 private:

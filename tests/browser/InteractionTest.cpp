@@ -213,3 +213,18 @@ TEST_F (Interaction, PermissionQuestion)
     EXPECT_EQ (findAlert ("Allow Plugin Scan"), nullptr);
     EXPECT_TRUE (runMessageLoopUntil ([] { return findAlert ("Scan Complete") != nullptr; }, 30000));
 }
+
+TEST_F (Interaction, LosingActivationTakesTheFocusFromTheSearchBox)
+{
+    auto& c = content();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return window->isActiveWindow(); }, 2000));
+    c.searchBox.grabKeyboardFocus();
+    ASSERT_TRUE (c.searchBox.hasKeyboardFocus (true));
+
+    juce::DocumentWindow other ("Other", juce::Colours::black, 0, true);
+    other.setBounds (700, 100, 200, 200);
+    other.setVisible (true);
+    other.toFront (true);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! window->isActiveWindow(); }, 2000));
+    EXPECT_FALSE (c.searchBox.hasKeyboardFocus (true));
+}
