@@ -543,7 +543,24 @@ void MainComponent::loadRandomEffect()
 
 void MainComponent::openPluginBrowser()
 {
-    // The plug-in browser window is wired in here once it is part of the build.
+    if (browserWindow == nullptr)
+    {
+        browserWindow = std::make_unique<PluginBrowserWindow> (
+            scanDatabase,
+            [safeThis = SafePointer<MainComponent> (this)] (PluginDescription chosen)
+            {
+                if (safeThis != nullptr)
+                    safeThis->loadPlugin (chosen);
+            });
+    }
+
+    // Shown before the first scan's question, so the question never hides behind the window.
+    browserWindow->setAlwaysOnTop (true);
+    browserWindow->setVisible (true);
+    browserWindow->toFront (true);
+
+    if (scanDatabase.isKnownListEmpty())
+        browserWindow->content->startScan();
 }
 
 void MainComponent::mutateParameters()

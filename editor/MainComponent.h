@@ -4,6 +4,7 @@
 #include "editor/MonoLookAndFeel.h"
 #include "editor/ToolbarControls.h"
 #include "editor/params/ParameterLockList.h"
+#include "library/PluginBrowser.h"
 #include "library/PluginScanDatabase.h"
 #include "presets/PresetManager.h"
 
@@ -128,7 +129,7 @@ public:
     ParameterLockList lockList;
     PresetManager presetManager;
     PluginScanDatabase scanDatabase;
-    std::unique_ptr<juce::Component> browserWindow;
+    std::unique_ptr<PluginBrowserWindow> browserWindow;
     juce::String pluginFile, pluginName, manufacturerName, presetName, presetCategory;
     juce::TextButton loadButton { "Load FX" };
     TextDiceButton randomEffectButton { "RND" };

@@ -120,7 +120,10 @@ void HostedPluginSlot::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
 bool HostedPluginSlot::loadFromDescription (const juce::PluginDescription& description, juce::String& errorMessage)
 {
-    unload();
+    // The panic for a replaced plug-in is queued when the load ends: blocks processed while the
+    // new one is created would otherwise take it, and it would never reach the new instance.
+    const auto replacing = instance != nullptr;
+    withdrawInstance();
 
     std::unique_ptr<juce::AudioPluginInstance> created;
 
@@ -132,13 +135,15 @@ bool HostedPluginSlot::loadFromDescription (const juce::PluginDescription& descr
     {
         created.reset();
         errorMessage = description.name + ": " + describeThrow (std::current_exception());
-        return false;
     }
 
     if (created == nullptr)
     {
         if (errorMessage.isEmpty())
             errorMessage = "Unable to load " + description.name;
+
+        if (replacing)
+            queuePanicMessages();
 
         return false;
     }
@@ -155,17 +160,24 @@ bool HostedPluginSlot::loadFromDescription (const juce::PluginDescription& descr
         return false;
     }
 
+    if (replacing)
+        queuePanicMessages();
+
     resumeAudio();
     return true;
 }
 
 void HostedPluginSlot::unload()
 {
-    const auto hadInstance = instance != nullptr;
-
-    if (hadInstance)
+    if (instance != nullptr)
         queuePanicMessages();
 
+    withdrawInstance();
+}
+
+void HostedPluginSlot::withdrawInstance()
+{
+    const auto hadInstance = instance != nullptr;
     suspendAudio();
 
     if (hadInstance)

@@ -57,6 +57,7 @@ private:
     // Empty when the instance is ready; otherwise what it threw.
     juce::String prepareInstance();
     void queuePanicMessages();
+    void withdrawInstance();
 
     bool instanceIsPrepared = false;
     void instanceChanged();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace vellmox::test;
 
 namespace
@@ -197,15 +200,31 @@ TEST_F (SlotFixture, UnloadWithNothingHostedQueuesNothingButReportsNoLatency)
     EXPECT_EQ (midi.getNumEvents(), 0);
 }
 
-TEST_F (SlotFixture, PanicOfTheOldPluginReachesTheNewOneWithItsFirstBlock)
+TEST_F (SlotFixture, PanicOfTheOldPluginReachesTheNewOneWhileTheHostKeepsProcessing)
 {
     load ("VxTestEffect");
-    load ("VxSynth"); // its client turns MIDI controllers into events again
 
-    juce::AudioBuffer<float> buffer (2, block);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    slot.process (buffer, midi);
+    // The host's audio thread goes on during the load: the blocks it processes while nothing is
+    // published must not take the panic meant for the new plug-in.
+    std::atomic<bool> running { true };
+    std::thread audio ([this, &running]
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+
+        while (running.load())
+        {
+            buffer.clear();
+            midi.clear();
+            slot.process (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    load ("VxSynth"); // its client turns MIDI controllers into events again
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    running = false;
+    audio.join();
 
     auto diag = fixtureDiagnostics (*slot.instance);
     ASSERT_NE (diag, nullptr);

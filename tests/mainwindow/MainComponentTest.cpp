@@ -485,3 +485,39 @@ TEST_F (MainWindow, TwoEditorsKeepTheirOwnColoursAndLook)
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), &look);
 }
 } // namespace
+
+namespace
+{
+TEST_F (MainWindow, LoadFxOpensOneBrowserAsksBeforeTheFirstScanAndLoadsTheChoice)
+{
+    VellmoxProcessor processor;
+    OpenEditor open (processor);
+    auto& main = open.main();
+
+    // An empty library: the browser shows, then asks for the scan permission in front of it.
+    clickCentre (main.loadButton);
+    ASSERT_NE (main.browserWindow, nullptr);
+    auto* window = main.browserWindow.get();
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_TRUE (window->isAlwaysOnTop());
+    ASSERT_TRUE (runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 3000));
+    EXPECT_EQ (dismissAlerts(), juce::StringArray { "Allow Plugin Scan" }); // cancelled: nothing scanned
+    EXPECT_TRUE (main.scanDatabase.isKnownListEmpty());
+
+    // A filled library: the same window comes back, asks nothing, and its choice is loaded.
+    window->setVisible (false);
+    main.scanDatabase.knownList.addType (describeFixture ("VxTestEffect"));
+    clickCentre (main.loadButton);
+    EXPECT_EQ (main.browserWindow.get(), window);
+    EXPECT_TRUE (window->isVisible());
+    runMessageLoopFor (50);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+    window->content->refreshList();
+    ASSERT_EQ (window->content->getNumRows(), 1);
+    window->content->chooseRow (0);
+    EXPECT_EQ (statusOf (main), "Loaded: VxTestEffect");
+    EXPECT_NE (processor.pluginSlot.instance, nullptr);
+    EXPECT_FALSE (window->isVisible());
+}
+} // namespace
