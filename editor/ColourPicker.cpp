@@ -45,11 +45,6 @@ private:
     bool pressedSinceLastRead = false;
 };
 
-String hexText (Colour c)
-{
-    return String::formatted ("#%02X%02X%02X", c.getRed(), c.getGreen(), c.getBlue());
-}
-
 constexpr int gapToPointer = 18;
 
 // Displays converts between physical pixels and the peers' coordinates, which are the
@@ -102,6 +97,11 @@ void postDeletionOfActivePick()
     });
 }
 } // namespace
+
+String toHexCode (Colour c)
+{
+    return String::formatted ("#%02X%02X%02X", c.getRed(), c.getGreen(), c.getBlue());
+}
 
 std::unique_ptr<ScreenInput> ScreenInput::createForDesktop()
 {
@@ -206,7 +206,7 @@ void MagnifierOverlay::paint (Graphics& g)
 
     g.setColour (Colours::white.withAlpha (0.9f));
     g.setFont (Font (12.5f));
-    g.drawText (hexText (sampledColour), Rectangle<int> (47, 146, 72, 28), Justification::centredLeft, false);
+    g.drawText (toHexCode (sampledColour), Rectangle<int> (47, 146, 72, 28), Justification::centredLeft, false);
 }
 
 //==============================================================================

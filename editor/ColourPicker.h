@@ -12,6 +12,9 @@
 // the pointer, Escape cancels. The result is an opaque 0xFFRRGGBB colour, or 0 for a cancelled
 // pick. Message thread only.
 
+// "#RRGGBB" in upper case, as the magnifier and the preferences show a colour.
+juce::String toHexCode (juce::Colour colour);
+
 // What a pick reads of the desktop on each tick. Positions are physical screen pixels.
 class ScreenInput
 {

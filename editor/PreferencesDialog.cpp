@@ -10,11 +10,6 @@ namespace
 {
 const String hexDigits ("0123456789ABCDEFabcdef");
 
-String hexText (Colour c)
-{
-    return String::formatted ("#%02X%02X%02X", c.getRed(), c.getGreen(), c.getBlue());
-}
-
 // A typed or pasted colour code, trimmed and without one leading "#".
 String stripColourCode (const String& text)
 {
@@ -180,7 +175,7 @@ SettingsPanel::SettingsPanel()
     };
 
     // The swatch and the entry show the colour without reporting it.
-    hexEditor.setText (hexText (currentColour), false);
+    hexEditor.setText (toHexCode (currentColour), false);
     swatchButton.setColour (TextButton::buttonColourId, currentColour);
     swatchButton.setColour (TextButton::buttonOnColourId, currentColour);
 
@@ -241,7 +236,7 @@ void SettingsPanel::layoutRow()
 void SettingsPanel::applyColour (Colour colour)
 {
     currentColour = colour.withAlpha ((uint8) 0xFF);
-    hexEditor.setText (hexText (currentColour), false);
+    hexEditor.setText (toHexCode (currentColour), false);
     hexEdited = false;
     swatchButton.setColour (TextButton::buttonColourId, currentColour);
     swatchButton.setColour (TextButton::buttonOnColourId, currentColour);
@@ -260,7 +255,7 @@ void SettingsPanel::applyHexText()
     if (code.length() == 6)
         applyColour (opaqueFromHex (code));
     else
-        hexEditor.setText (hexText (currentColour), false);
+        hexEditor.setText (toHexCode (currentColour), false);
 }
 
 void SettingsPanel::pasteFromClipboard()
