@@ -234,7 +234,9 @@ MainComponent::MainComponent (VellmoxProcessor& p)
     overwriteButton.setEnabled (false);
     addAndMakeVisible (overwriteButton);
 
-    // Opens the preferences once they exist.
+    preferences = std::make_unique<PreferencesDialog> (*this);
+    preferences->onColourApplied = [this] { pushStateToProcessor(); };
+    preferencesButton.onClick = [this] { openPreferences(); };
     preferencesButton.setTooltip ("Preferences");
     addAndMakeVisible (preferencesButton);
 
@@ -279,6 +281,7 @@ MainComponent::MainComponent (VellmoxProcessor& p)
 
 MainComponent::~MainComponent()
 {
+    preferences.reset();
     processor.onStateRestored = nullptr;
     processor.onHostedInstanceWillChange = nullptr;
     processor.mainComponent = nullptr;
@@ -288,6 +291,11 @@ MainComponent::~MainComponent()
 
     setLookAndFeel (nullptr);
     removeHostedEditor();
+}
+
+void MainComponent::openPreferences()
+{
+    preferences->open (&preferencesButton);
 }
 
 MonoLookAndFeel& MainComponent::lookAndFeel()

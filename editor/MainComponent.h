@@ -2,6 +2,7 @@
 
 #include "editor/DiceButton.h"
 #include "editor/MonoLookAndFeel.h"
+#include "editor/PreferencesDialog.h"
 #include "editor/ToolbarControls.h"
 #include "editor/params/ParameterLockList.h"
 #include "library/PluginBrowser.h"
@@ -114,6 +115,8 @@ public:
     void embedHostedEditor();
     void removeHostedEditor();
     void pushStateToProcessor();
+    // Opens the preferences, or brings the open window to the front.
+    void openPreferences();
     void refreshFromProcessor();
 
     // Re-places the native windows of the hosted editor (they follow no component move).
@@ -152,7 +155,8 @@ public:
     bool isLoading = false;
     bool sizeRequestSent = false;
     juce::Component::SafePointer<juce::CallOutBox> presetCallOut;
-    juce::Component::SafePointer<juce::DialogWindow> prefsDialog;
+    // The preferences window opened from the cog (it holds the dialog's weak reference).
+    std::unique_ptr<PreferencesDialog> preferences;
 
     // This editor's own theme. The look-and-feel is one object shared by every open editor of
     // the process; each editor puts its own theme into it before it paints.
