@@ -1,21 +1,16 @@
 // Clicking a developer with 5,000 presets in the preset browser: the click reads the folder
 // and fills the preset list.
+#include "bench/TemporaryPresetFolders.h"
 #include "presets/PresetBrowser.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-struct BigDeveloperFolder
+struct BigDeveloperFolder : TemporaryPresetFolders
 {
-    BigDeveloperFolder()
+    BigDeveloperFolder() : TemporaryPresetFolders ("vellmox-browser-bench-")
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("vellmox-browser-bench-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        appData = root.getChildFile ("appdata");
-        moduleDir = root.getChildFile ("module");
-        moduleDir.createDirectory();
-
         PresetManager manager (appData, moduleDir);
         PresetManager::Preset p;
         p.pluginPath = "/usr/lib/vst3/Bench Synth.vst3";
@@ -32,9 +27,6 @@ struct BigDeveloperFolder
         manager.savePreset (p);
     }
 
-    ~BigDeveloperFolder() { root.deleteRecursively(); }
-
-    juce::File root, appData, moduleDir;
 };
 
 void BM_ClickDeveloperWith5000Presets (benchmark::State& state)

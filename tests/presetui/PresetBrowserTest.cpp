@@ -7,29 +7,13 @@ namespace vellmox::test
 {
 namespace
 {
-class PresetBrowserTest : public PresetFolders
+class PresetBrowserTest : public PresetWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        PresetFolders::SetUp();
-        manager = makeManager();
-    }
-
     void TearDown() override
     {
-        closeAllModals();
+        PresetWindowTest::TearDown();
         browser.reset();
-        runMessageLoopFor (20);
-    }
-
-    void save (const juce::String& developer, const juce::String& name)
-    {
-        PresetManager::Preset p;
-        p.category = developer;
-        p.name = name;
-        p.pluginPath = "/plugins/Synth.vst3";
-        ASSERT_TRUE (manager->savePreset (p));
     }
 
     PresetBrowser& open()
@@ -45,10 +29,7 @@ protected:
         auto owned = std::make_unique<PresetBrowser> (*manager);
         owned->setSize (500, 400);
         boxed = owned.get();
-        juce::Component::SafePointer<juce::CallOutBox> box (
-            &juce::CallOutBox::launchAsynchronously (std::move (owned), { 200, 100, 20, 20 }, nullptr));
-        runMessageLoopFor (50);
-        return box;
+        return launch (std::move (owned));
     }
 
     static juce::ListBox& developers (PresetBrowser& b) { return *findChild<juce::ListBox> (b, "categories"); }
@@ -77,7 +58,6 @@ protected:
 
     static juce::ModifierKeys rightButton() { return juce::ModifierKeys::rightButtonModifier; }
 
-    std::unique_ptr<PresetManager> manager;
     std::unique_ptr<PresetBrowser> browser;
     PresetBrowser* boxed = nullptr;
 };

@@ -65,12 +65,18 @@ TEST_F (PresetClassTest, SnapshotsOfTheBrowserAndTheDialog)
     clickRow (developers, 1);
     clickRow (*findChild<juce::ListBox> (browser, "presets"), 1);
 
-    SavePresetDialog dialog (*manager, "Acme", "Warm Pad (12%)");
+    // The dialog as it shows: inside its call-out box.
+    juce::Component::SafePointer<juce::CallOutBox> box (&juce::CallOutBox::launchAsynchronously (
+        std::make_unique<SavePresetDialog> (*manager, "Acme", "Warm Pad (12%)"), { 300, 300, 20, 20 }, nullptr));
+    runMessageLoopFor (100);
+    ASSERT_NE (box, nullptr);
 
     const auto browserImage = browser.createComponentSnapshot (browser.getLocalBounds());
-    const auto dialogImage = dialog.createComponentSnapshot (dialog.getLocalBounds());
+    const auto dialogImage = box->createComponentSnapshot (box->getLocalBounds());
     EXPECT_EQ (browserImage.getWidth(), 500);
-    EXPECT_EQ (dialogImage.getWidth(), 330);
+    EXPECT_GE (dialogImage.getWidth(), 330);
+    box->dismiss();
+    runMessageLoopFor (30);
     // The theme's background fills the browser's margin.
     EXPECT_EQ (browserImage.getPixelAt (2, 200), MonoLookAndFeel::getInstance().getThemeBackgroundColour());
 

@@ -108,4 +108,46 @@ inline void closeAllModals()
     juce::PopupMenu::dismissAllActiveMenus();
     runMessageLoopFor (20);
 }
+// A preset folder with its manager, and the windows a test opened closed again afterwards.
+class PresetWindowTest : public PresetFolders
+{
+protected:
+    void SetUp() override
+    {
+        PresetFolders::SetUp();
+        manager = makeManager();
+    }
+
+    void TearDown() override
+    {
+        closeAllModals();
+
+        for (auto& box : boxes)
+            if (box != nullptr)
+                box->dismiss();
+
+        runMessageLoopFor (30);
+    }
+
+    // Launches a component in a real call-out box, which owns it.
+    juce::Component::SafePointer<juce::CallOutBox> launch (std::unique_ptr<juce::Component> content)
+    {
+        boxes.add (&juce::CallOutBox::launchAsynchronously (std::move (content), { 300, 300, 20, 20 }, nullptr));
+        runMessageLoopFor (50);
+        return boxes.getLast();
+    }
+
+    // Saves a minimal preset, which also makes its developer folder.
+    void save (const juce::String& developer, const juce::String& name)
+    {
+        PresetManager::Preset p;
+        p.category = developer;
+        p.name = name;
+        p.pluginPath = "/plugins/Synth.vst3";
+        ASSERT_TRUE (manager->savePreset (p));
+    }
+
+    std::unique_ptr<PresetManager> manager;
+    juce::Array<juce::Component::SafePointer<juce::CallOutBox>> boxes;
+};
 } // namespace vellmox::test

@@ -27,31 +27,10 @@ TEST (ProposedPresetName, Table)
             << c.base;
 }
 
-class SavePresetDialogTest : public PresetFolders
+class SavePresetDialogTest : public PresetWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        PresetFolders::SetUp();
-        manager = makeManager();
-    }
-
-    void TearDown() override
-    {
-        closeAllModals();
-        for (auto& box : boxes)
-            if (box != nullptr)
-                box->dismiss();
-        runMessageLoopFor (30);
-    }
-
-    void makeDeveloper (const juce::String& name)
-    {
-        PresetManager::Preset p;
-        p.category = name;
-        p.name = "Init";
-        ASSERT_TRUE (manager->savePreset (p));
-    }
+    void makeDeveloper (const juce::String& name) { save (name, "Init"); }
 
     // A dialog in a real call-out box, recording every save.
     SavePresetDialog& open (const juce::String& developer, const juce::String& name)
@@ -59,8 +38,7 @@ protected:
         auto dialog = std::make_unique<SavePresetDialog> (*manager, developer, name);
         auto* raw = dialog.get();
         raw->onSave = [this] (const juce::String& d, const juce::String& n) { saves.add (d + "|" + n); };
-        boxes.add (&juce::CallOutBox::launchAsynchronously (std::move (dialog), { 300, 300, 20, 20 }, nullptr));
-        runMessageLoopFor (50);
+        launch (std::move (dialog));
         return *raw;
     }
 
@@ -84,9 +62,7 @@ protected:
         answerAlert ("OK");
     }
 
-    std::unique_ptr<PresetManager> manager;
     juce::StringArray saves;
-    juce::Array<juce::Component::SafePointer<juce::CallOutBox>> boxes;
 };
 
 TEST_F (SavePresetDialogTest, DeveloperBoxProposals)
