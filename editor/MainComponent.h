@@ -2,6 +2,7 @@
 
 #include "editor/DiceButton.h"
 #include "editor/MonoLookAndFeel.h"
+#include "editor/OutsideClickHook.h"
 #include "editor/ToolbarControls.h"
 #include "editor/params/ParameterLockList.h"
 #include "library/PluginScanDatabase.h"
@@ -115,6 +116,18 @@ public:
     void pushStateToProcessor();
     void refreshFromProcessor();
 
+    // Preset actions (MainComponentPresets.cpp).
+    PresetManager::Preset buildPreset();
+    void saveNewPreset();
+    void savePresetAs (const juce::String& category, const juce::String& name);
+    void overwritePreset();
+    void saveCurrentPreset (const juce::String& name, const juce::String& category);
+    void loadRandomFavourite();
+    void loadRandomPreset();
+    void applyPreset (const PresetManager::Preset& preset);
+    void openPresetBrowser();
+    void closePresetBrowser();
+
     // Re-places the native windows of the hosted editor (they follow no component move).
     void placeEmbeddedWindows();
 
@@ -151,6 +164,8 @@ public:
     bool isLoading = false;
     bool sizeRequestSent = false;
     juce::Component::SafePointer<juce::CallOutBox> presetCallOut;
+    OutsideClickHook* outsideClickHook = nullptr;
+    juce::Component::SafePointer<juce::CallOutBox> saveCallOut;
     juce::Component::SafePointer<juce::DialogWindow> prefsDialog;
 
     // This editor's own theme. The look-and-feel is one object shared by every open editor of
@@ -168,6 +183,7 @@ private:
     void setThemeColour (juce::Colour colour);
     void showNoPlugin();
     void rebuildLockList (juce::AudioPluginInstance* instance);
+    void applyRandomPick (const PresetManager::FavoriteList& candidates);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
