@@ -4,6 +4,8 @@
 #include "editor/ToolbarControls.h"
 #include "editor/VellmoxEditor.h"
 
+#include "VellmoxBinaryData.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -173,5 +175,24 @@ TEST (LogoBanner, RightAlignedAboveTheBottomEdge)
     MainComponent::LogoBanner::placeLogos ({ 0.0f, 0.0f, 180.0f, 54.0f }, { 0.0f, 0.0f, 0.0f, 40.0f },
                                           { 0.0f, 0.0f, 300.0f, 30.0f }, product, maker);
     EXPECT_FLOAT_EQ (product.getHeight(), 0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST (LogoBanner, TheEmbeddedLogosFitTheBannerAtTheColumnWidth)
+{
+    MainComponent::LogoBanner banner;
+    banner.setBounds (0, 0, 180, 54);
+
+    Rectangle<float> product, maker;
+    const auto logo = [] (const char* data, int size) { return juce::Drawable::createFromImageData (data, (size_t) size); };
+    auto productLogo = logo (VellmoxBinary::VELLMOX_LOGO_svg, VellmoxBinary::VELLMOX_LOGO_svgSize);
+    auto makerLogo = logo (VellmoxBinary::TARNWHISTLE_LOGO_svg, VellmoxBinary::TARNWHISTLE_LOGO_svgSize);
+    ASSERT_NE (productLogo, nullptr);
+    ASSERT_NE (makerLogo, nullptr);
+    MainComponent::LogoBanner::placeLogos (banner.getLocalBounds().toFloat(), productLogo->getDrawableBounds(),
+                                          makerLogo->getDrawableBounds(), product, maker);
+    EXPECT_GE (maker.getY(), 0.0f) << productLogo->getDrawableBounds().toString() << " / " << makerLogo->getDrawableBounds().toString();
 }
 } // namespace
