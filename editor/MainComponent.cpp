@@ -213,23 +213,27 @@ MainComponent::MainComponent (VellmoxProcessor& p)
     redoButton.setEnabled (false);
     addAndMakeVisible (redoButton);
 
-    // The preset controls get their actions with the preset browser.
+    presetsButton.onClick = [this] { openPresetBrowser(); };
     presetsButton.setTooltip ("Browse, load, and manage saved Vellmox presets");
     addAndMakeVisible (presetsButton);
 
+    favButton.onRollFinished = [this] { loadRandomFavourite(); };
     favButton.tooltipText = "Load a random preset from your favorites";
     favButton.rollMs = 190;
     addAndMakeVisible (favButton);
 
+    allButton.onRollFinished = [this] { loadRandomPreset(); };
     allButton.tooltipText = "Load a random preset from all presets";
     allButton.rollMs = 190;
     addAndMakeVisible (allButton);
 
+    saveNewButton.onClick = [this] { saveNewPreset(); };
     saveNewButton.setTooltip ("Save as new preset");
     saveNewButton.setEnabled (false);
     addAndMakeVisible (saveNewButton);
 
     overwriteButton.setName ("Save current preset");
+    overwriteButton.onClick = [this] { overwritePreset(); };
     overwriteButton.setTooltip ("Overwrite current preset");
     overwriteButton.setEnabled (false);
     addAndMakeVisible (overwriteButton);
@@ -281,6 +285,11 @@ MainComponent::MainComponent (VellmoxProcessor& p)
 
 MainComponent::~MainComponent()
 {
+    closePresetBrowser();
+
+    if (saveCallOut != nullptr)
+        saveCallOut->dismiss();
+
     preferences.reset();
     processor.onStateRestored = nullptr;
     processor.onHostedInstanceWillChange = nullptr;

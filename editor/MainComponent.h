@@ -3,6 +3,7 @@
 #include "editor/DiceButton.h"
 #include "editor/MonoLookAndFeel.h"
 #include "editor/PreferencesDialog.h"
+#include "editor/OutsideClickHook.h"
 #include "editor/ToolbarControls.h"
 #include "editor/params/ParameterLockList.h"
 #include "library/PluginBrowser.h"
@@ -119,6 +120,18 @@ public:
     void openPreferences();
     void refreshFromProcessor();
 
+    // Preset actions (MainComponentPresets.cpp).
+    PresetManager::Preset buildPreset();
+    void saveNewPreset();
+    void savePresetAs (const juce::String& category, const juce::String& name);
+    void overwritePreset();
+    void saveCurrentPreset (const juce::String& name, const juce::String& category);
+    void loadRandomFavourite();
+    void loadRandomPreset();
+    void applyPreset (const PresetManager::Preset& preset);
+    void openPresetBrowser();
+    void closePresetBrowser();
+
     // Re-places the native windows of the hosted editor (they follow no component move).
     void placeEmbeddedWindows();
 
@@ -157,6 +170,8 @@ public:
     juce::Component::SafePointer<juce::CallOutBox> presetCallOut;
     // The preferences window opened from the cog (it holds the dialog's weak reference).
     std::unique_ptr<PreferencesDialog> preferences;
+    OutsideClickHook* outsideClickHook = nullptr;
+    juce::Component::SafePointer<juce::CallOutBox> saveCallOut;
 
     // This editor's own theme. The look-and-feel is one object shared by every open editor of
     // the process; each editor puts its own theme into it before it paints.
@@ -173,6 +188,7 @@ private:
     void setThemeColour (juce::Colour colour);
     void showNoPlugin();
     void rebuildLockList (juce::AudioPluginInstance* instance);
+    void applyRandomPick (const PresetManager::FavoriteList& candidates);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -353,6 +353,12 @@ bool PresetManager::savePreset (const Preset& preset)
     if (preset.synthStateBase64.isNotEmpty())
         root.setAttribute ("synthStateBase64", preset.synthStateBase64);
 
+    if (preset.pluginClass.isNotEmpty())
+    {
+        root.setAttribute ("pluginClass", preset.pluginClass);
+        root.setAttribute ("pluginClassUid", preset.pluginClassUid);
+    }
+
     if (preset.windowWidth > 0)
         root.setAttribute ("windowWidth", preset.windowWidth);
 
@@ -401,6 +407,8 @@ bool PresetManager::loadPreset (const juce::String& category, const juce::String
     preset.intensity = readIntensity (*xml);
     preset.pluginPath = xml->getStringAttribute ("pluginPath");
     preset.synthStateBase64 = xml->getStringAttribute ("synthStateBase64");
+    preset.pluginClass = xml->getStringAttribute ("pluginClass");
+    preset.pluginClassUid = readIntAttribute (*xml, "pluginClassUid", 0);
     preset.windowWidth = readIntAttribute (*xml, "windowWidth", 0);
     preset.windowHeight = readIntAttribute (*xml, "windowHeight", 0);
     preset.customColor = readColourAttribute (*xml, "customColor");
