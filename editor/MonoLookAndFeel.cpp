@@ -254,7 +254,9 @@ void MonoLookAndFeel::drawButtonBackground (Graphics& g, Button& button, const C
     r.setSize (jmax (0.0f, r.getWidth()), jmax (0.0f, r.getHeight()));
     const float corner = jmin (0.35f * r.getHeight(), 6.0f);
 
-    const auto base = getWidgetColour();
+    // A button given a colour of its own (a colour swatch) shows it; every other one the theme's.
+    const auto base = button.isColourSpecified (TextButton::buttonColourId) ? button.findColour (TextButton::buttonColourId)
+                                                                           : getWidgetColour();
     const auto outlineLight = getOutlineColour().brighter (0.3f);
     const bool toggled = button.getToggleState();
     const auto cx = r.getCentreX();

@@ -112,6 +112,21 @@ TEST (SettingsPanelHexEntry, TypedCodes)
     }
 }
 
+TEST (SettingsPanelHexEntry, TheSwatchShowsTheAppliedColour)
+{
+    resetTheme();
+    PanelWindow w;
+    w.type ("#1060D0");
+    w.pressReturn();
+
+    auto& swatch = w.panel.swatchButton;
+    const auto image = swatch.createComponentSnapshot (swatch.getLocalBounds());
+    const auto centre = image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2);
+    // Shaded like every button, but the colour's own hue: blue well above red and green.
+    EXPECT_GT (centre.getBlue(), centre.getGreen() + 40) << centre.toString();
+    EXPECT_GT (centre.getGreen(), centre.getRed() + 40) << centre.toString();
+}
+
 TEST (SettingsPanelHexEntry, LeavingWithoutAnEditAppliesNothing)
 {
     resetTheme (Mode::light);
