@@ -94,6 +94,17 @@ protected:
         runMessageLoopFor (20);
     }
 
+    // In the open browser: the developer of the row, then a double click on its first preset.
+    void chooseFirstPresetOfDeveloper (int developerRow)
+    {
+        ASSERT_NE (main().presetCallOut, nullptr);
+        auto* browser = findChild<PresetBrowser> (*main().presetCallOut, {});
+        ASSERT_NE (browser, nullptr);
+        clickRow (*findChild<juce::ListBox> (*browser, "categories"), developerRow);
+        doubleClickRow (*findChild<juce::ListBox> (*browser, "presets"), 0);
+        runMessageLoopFor (50);
+    }
+
     std::unique_ptr<VellmoxProcessor> processor;
     std::unique_ptr<VellmoxEditor> editor;
     juce::PluginDescription effect;
@@ -226,12 +237,7 @@ TEST_F (PresetActions, OverwriteWritesTheFileThePresetWasLoadedFrom)
     // Loaded through the browser, as a musician does.
     main().openPresetBrowser();
     runMessageLoopFor (50);
-    ASSERT_NE (main().presetCallOut, nullptr);
-    auto* browser = findChild<PresetBrowser> (*main().presetCallOut, {});
-    ASSERT_NE (browser, nullptr);
-    clickRow (*findChild<juce::ListBox> (*browser, "categories"), 1);
-    doubleClickRow (*findChild<juce::ListBox> (*browser, "presets"), 0);
-    runMessageLoopFor (50);
+    chooseFirstPresetOfDeveloper (1);
     ASSERT_EQ (status(), "Preset: Warm (7%)  [VxTestEffect]");
 
     hosted().getParameters()[2]->setValueNotifyingHost (0.875f);
@@ -351,11 +357,7 @@ TEST_F (PresetActions, BrowserOpensOnceAndTheEditorClosesCleanlyOverItsQuestions
     ASSERT_NE (main().presetCallOut, nullptr);
 
     // Choosing a preset closes the browser and applies it.
-    auto* browser = findChild<PresetBrowser> (*main().presetCallOut, {});
-    ASSERT_NE (browser, nullptr);
-    clickRow (*findChild<juce::ListBox> (*browser, "categories"), 1);
-    doubleClickRow (*findChild<juce::ListBox> (*browser, "presets"), 0);
-    runMessageLoopFor (50);
+    chooseFirstPresetOfDeveloper (1);
     EXPECT_EQ (countCallOutBoxes(), 0);
     EXPECT_EQ (main().outsideClickHook, nullptr);
     EXPECT_EQ (status(), "Preset: Warm (7%)  [VxTestEffect]");
@@ -363,7 +365,7 @@ TEST_F (PresetActions, BrowserOpensOnceAndTheEditorClosesCleanlyOverItsQuestions
     // The host closes the editor with the browser's question and the save dialog open.
     main().openPresetBrowser();
     runMessageLoopFor (50);
-    browser = findChild<PresetBrowser> (*main().presetCallOut, {});
+    auto* browser = findChild<PresetBrowser> (*main().presetCallOut, {});
     clickRow (*findChild<juce::ListBox> (*browser, "categories"), 1);
     clickRow (*findChild<juce::ListBox> (*browser, "presets"), 0, juce::ModifierKeys::rightButtonModifier);
     ASSERT_NE (topAlert(), nullptr);
