@@ -1,104 +1,231 @@
 #include "engine/SafeXml.h"
 
+#include <expat.h>
+
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace vellmox
 {
 namespace
 {
-constexpr int maxNestingDepth = 512;
-
-bool hasDoctype (const juce::String& text)
+// Builds the framework's element tree from expat's events, the way the framework's own parser
+// shapes it: a run of character data between two pieces of markup becomes one text element
+// when it holds anything but white space (comments inside the run do not split it); every
+// CDATA section becomes a text element of its own.
+class TreeBuilder
 {
-    return text.containsIgnoreCase ("<!DOCTYPE");
-}
-
-// Counts element nesting roughly (comments, CDATA and processing instructions are skipped),
-// enough to refuse documents whose depth would exhaust the parser's stack.
-bool nestsTooDeep (const juce::String& text)
-{
-    int depth = 0;
-    auto p = text.getCharPointer();
-
-    for (;;)
+public:
+    TreeBuilder()
+        : parser (XML_ParserCreate ("UTF-8"))
     {
-        auto c = p.getAndAdvance();
+        if (parser == nullptr)
+            return;
 
-        if (c == 0)
-            return false;
+        XML_SetUserData (parser, this);
+        XML_SetElementHandler (parser, startElement, endElement);
+        XML_SetCharacterDataHandler (parser, characterData);
+        XML_SetCdataSectionHandler (parser, startCdata, endCdata);
+        XML_SetProcessingInstructionHandler (parser, processingInstruction);
+        XML_SetStartDoctypeDeclHandler (parser, startDoctype);
+        XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    }
 
-        if (c != '<')
-            continue;
+    ~TreeBuilder()
+    {
+        if (parser != nullptr)
+            XML_ParserFree (parser);
+    }
 
-        auto next = *p;
+    TreeBuilder (const TreeBuilder&) = delete;
+    TreeBuilder& operator= (const TreeBuilder&) = delete;
 
-        if (next == '/')
+    std::unique_ptr<juce::XmlElement> parse (const char* data, size_t size)
+    {
+        if (parser == nullptr || size == 0 || size > maxXmlDocumentBytes)
+            return {};
+
+        const auto status = XML_Parse (parser, data, (int) size, XML_TRUE);
+
+        // The parser is stopped on purpose once the root element has closed.
+        if (failed || root == nullptr || (status != XML_STATUS_OK && XML_GetErrorCode (parser) != XML_ERROR_ABORTED))
+            return {};
+
+        return std::move (root);
+    }
+
+private:
+    struct Frame
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
+    static TreeBuilder& self (void* userData) { return *static_cast<TreeBuilder*> (userData); }
+
+    void fail()
+    {
+        failed = true;
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    void addChild (std::unique_ptr<juce::XmlElement> child)
+    {
+        if (! open.empty())
+            open.back().children.push_back (std::move (child));
+    }
+
+    void flushText()
+    {
+        if (text.empty())
+            return;
+
+        auto content = juce::String::fromUTF8 (text.data(), (int) text.size());
+        text.clear();
+
+        if (content.containsNonWhitespaceChars())
+            addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
+    }
+
+    static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto& b = self (userData);
+
+        if (b.failed)
+            return;
+
+        if ((int) b.open.size() >= maxXmlNestingDepth)
+            return b.fail();
+
+        b.flushText();
+
+        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+        int count = 0;
+
+        for (auto** a = attributes; a[0] != nullptr; a += 2)
         {
-            depth = juce::jmax (0, depth - 1);
-            continue;
+            if (++count > maxXmlAttributesPerElement)
+                return b.fail();
+
+            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])), juce::String::fromUTF8 (a[1]));
         }
 
-        if (next == '!' || next == '?')
+        b.open.push_back ({ std::move (element), {} });
+    }
+
+    static void XMLCALL endElement (void* userData, const XML_Char*)
+    {
+        auto& b = self (userData);
+
+        if (b.failed || b.open.empty())
+            return;
+
+        b.flushText();
+
+        auto frame = std::move (b.open.back());
+        b.open.pop_back();
+
+        // Prepending from the back links the children in document order in linear time.
+        for (auto child = frame.children.rbegin(); child != frame.children.rend(); ++child)
+            frame.element->prependChildElement (child->release());
+
+        if (b.open.empty())
         {
-            const auto* terminator = (next == '!' && p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0) ? "-->"
-                                   : (next == '!' && p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0) ? "]]>"
-                                   : ">";
-            auto end = p.indexOf (juce::CharPointer_ASCII (terminator));
-
-            if (end < 0)
-                return false;
-
-            p += end;
-            continue;
+            b.root = std::move (frame.element);
+            XML_StopParser (b.parser, XML_FALSE);
         }
-
-        // An opening tag: find its end to see whether it closes itself.
-        juce::juce_wchar previous = 0;
-        juce::juce_wchar quote = 0;
-
-        for (;;)
+        else
         {
-            auto t = p.getAndAdvance();
-
-            if (t == 0)
-                return false;
-
-            if (quote != 0)
-            {
-                if (t == quote)
-                    quote = 0;
-            }
-            else if (t == '"' || t == '\'')
-            {
-                quote = t;
-            }
-            else if (t == '>')
-            {
-                if (previous != '/' && ++depth > maxNestingDepth)
-                    return true;
-                break;
-            }
-
-            previous = t;
+            b.open.back().children.push_back (std::move (frame.element));
         }
     }
-}
+
+    static void XMLCALL characterData (void* userData, const XML_Char* data, int length)
+    {
+        auto& b = self (userData);
+
+        if (! b.failed && ! b.open.empty())
+            b.text.append (data, (size_t) length);
+    }
+
+    static void XMLCALL startCdata (void* userData)
+    {
+        self (userData).flushText();
+    }
+
+    static void XMLCALL endCdata (void* userData)
+    {
+        auto& b = self (userData);
+        auto content = juce::String::fromUTF8 (b.text.data(), (int) b.text.size());
+        b.text.clear();
+        b.addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
+    }
+
+    static void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_Char*)
+    {
+        self (userData).flushText();
+    }
+
+    static void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        self (userData).fail();
+    }
+
+    XML_Parser parser;
+    std::vector<Frame> open;
+    std::string text;
+    std::unique_ptr<juce::XmlElement> root;
+    bool failed = false;
+};
 } // namespace
+
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* utf8, size_t sizeInBytes)
+{
+    if (utf8 == nullptr)
+        return {};
+
+    const auto* text = static_cast<const char*> (utf8);
+
+    if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, sizeInBytes)))
+        sizeInBytes = (size_t) (zero - text);
+
+    return TreeBuilder().parse (text, sizeInBytes);
+}
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
 {
-    if (text.isEmpty() || hasDoctype (text) || nestsTooDeep (text))
-        return {};
-
-    return juce::parseXML (text);
+    const auto* utf8 = text.toRawUTF8();
+    return parseXmlSafely (utf8, std::strlen (utf8));
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
         return {};
 
-    return parseXmlSafely (file.loadFileAsString());
+    const auto size = in.getTotalLength();
+
+    if (size <= 0 || (juce::uint64) size > maxXmlDocumentBytes)
+        return {};
+
+    juce::HeapBlock<char> data ((size_t) size);
+    size_t read = 0;
+
+    while (read < (size_t) size)
+    {
+        const auto got = in.read (data.get() + read, (int) ((size_t) size - read));
+
+        if (got <= 0)
+            break;
+
+        read += (size_t) got;
+    }
+
+    return parseXmlSafely (data.get(), read);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFromBinarySafely (const void* data, int sizeInBytes)
@@ -113,8 +240,49 @@ std::unique_ptr<juce::XmlElement> parseXmlFromBinarySafely (const void* data, in
     if (stringLength <= 0)
         return {};
 
-    return parseXmlSafely (juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
-                                                   juce::jmin (sizeInBytes - 8, stringLength)));
+    return parseXmlSafely (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, stringLength));
+}
+
+bool isValidUtf8 (const char* data, size_t sizeInBytes) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (data);
+    const auto* end = p + sizeInBytes;
+
+    while (p < end)
+    {
+        const auto lead = *p++;
+
+        if (lead < 0x80)
+            continue;
+
+        int extra;
+        juce::uint32 value;
+
+        if (lead >= 0xc2 && lead <= 0xdf)      { extra = 1; value = lead & 0x1fu; }
+        else if (lead >= 0xe0 && lead <= 0xef) { extra = 2; value = lead & 0x0fu; }
+        else if (lead >= 0xf0 && lead <= 0xf4) { extra = 3; value = lead & 0x07u; }
+        else return false;
+
+        if (end - p < extra)
+            return false;
+
+        for (int i = 0; i < extra; ++i)
+        {
+            const auto next = *p++;
+
+            if ((next & 0xc0) != 0x80)
+                return false;
+
+            value = (value << 6) | (next & 0x3fu);
+        }
+
+        const juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
+
+        if (value < smallest[extra] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+    }
+
+    return true;
 }
 
 bool decodeFrameworkBase64 (const juce::String& text, juce::MemoryBlock& result)
