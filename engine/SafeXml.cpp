@@ -11,6 +11,95 @@ namespace vellmox
 {
 namespace
 {
+// The framework writes control characters (and U+FFFE, U+FFFF) as numeric references, which
+// XML 1.0 forbids and expat refuses. Such references are read through stand-ins in plane 16's
+// private use area (U+10FF01 .. U+10FF1F, U+10FFFE, U+10FFFF) and turned back afterwards.
+bool isForbiddenReference (juce::uint32 c) noexcept
+{
+    return (c >= 1 && c <= 8) || c == 0xb || c == 0xc || (c >= 0xe && c <= 0x1f) || c == 0xfffe || c == 0xffff;
+}
+
+// Rewrites each forbidden reference to its stand-in; false when there is none.
+bool replaceForbiddenReferences (const char* data, size_t size, std::string& result)
+{
+    bool replaced = false;
+    size_t copied = 0;
+
+    for (auto* amp = static_cast<const char*> (std::memchr (data, '&', size)); amp != nullptr;
+         amp = static_cast<const char*> (std::memchr (amp + 1, '&', size - (size_t) (amp + 1 - data))))
+    {
+        auto* p = amp + 1;
+        const auto* end = data + size;
+
+        if (end - p < 3 || *p++ != '#')
+            continue;
+
+        const bool hex = *p == 'x';
+        p += hex ? 1 : 0;
+        juce::uint32 value = 0;
+        int digits = 0;
+
+        for (; p < end && digits < 8; ++p, ++digits)
+        {
+            const auto d = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p);
+
+            if (d < 0 || (! hex && d > 9))
+                break;
+
+            value = value * (hex ? 16u : 10u) + (juce::uint32) d;
+        }
+
+        if (digits == 0 || p >= end || *p != ';' || ! isForbiddenReference (value))
+            continue;
+
+        if (! replaced)
+            result.reserve (size + 64);
+
+        result.append (data + copied, (size_t) (amp - data) - copied);
+        result += "&#" + std::to_string (0x10ff00u + (value & 0xffu)) + ";";
+        copied = (size_t) (p + 1 - data);
+        replaced = true;
+    }
+
+    if (replaced)
+        result.append (data + copied, size - copied);
+
+    return replaced;
+}
+
+juce::String fromParsedText (const char* text, size_t size, bool withStandIns)
+{
+    if (! withStandIns)
+        return juce::String::fromUTF8 (text, (int) size);
+
+    std::string restored;
+    restored.reserve (size);
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        // U+10FFxx is F4 8F BC..BF xx in UTF-8.
+        if (i + 3 < size && (unsigned char) text[i] == 0xf4 && (unsigned char) text[i + 1] == 0x8f)
+        {
+            const auto low = ((((unsigned char) text[i + 2] & 0x3fu) << 6) | ((unsigned char) text[i + 3] & 0x3fu)) - 0xf00u;
+
+            if ((unsigned char) text[i + 2] >= 0xbc && isForbiddenReference (low <= 0x1f ? low : 0xff00u | low))
+            {
+                if (low <= 0x1f)
+                    restored += (char) low;
+                else
+                    restored += low == 0xfe ? "\xef\xbf\xbe" : "\xef\xbf\xbf";
+
+                i += 3;
+                continue;
+            }
+        }
+
+        restored += text[i];
+    }
+
+    return juce::String::fromUTF8 (restored.data(), (int) restored.size());
+}
+
 // Builds the framework's element tree from expat's events, the way the framework's own parser
 // shapes it: a run of character data between two pieces of markup becomes one text element
 // when it holds anything but white space (comments inside the run do not split it); every
@@ -47,6 +136,15 @@ public:
         if (parser == nullptr || size == 0 || size > maxXmlDocumentBytes)
             return {};
 
+        std::string rewritten;
+        withStandIns = replaceForbiddenReferences (data, size, rewritten);
+
+        if (withStandIns)
+        {
+            data = rewritten.data();
+            size = rewritten.size();
+        }
+
         const auto status = XML_Parse (parser, data, (int) size, XML_TRUE);
 
         // The parser is stopped on purpose once the root element has closed.
@@ -62,6 +160,11 @@ private:
         std::unique_ptr<juce::XmlElement> element;
         std::vector<std::unique_ptr<juce::XmlElement>> children;
     };
+
+    juce::String fromParsed (const char* value) const
+    {
+        return fromParsedText (value, std::strlen (value), withStandIns);
+    }
 
     static TreeBuilder& self (void* userData) { return *static_cast<TreeBuilder*> (userData); }
 
@@ -82,7 +185,7 @@ private:
         if (text.empty())
             return;
 
-        auto content = juce::String::fromUTF8 (text.data(), (int) text.size());
+        auto content = fromParsedText (text.data(), text.size(), withStandIns);
         text.clear();
 
         if (content.containsNonWhitespaceChars())
@@ -109,7 +212,8 @@ private:
             if (++count > maxXmlAttributesPerElement)
                 return b.fail();
 
-            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])), juce::String::fromUTF8 (a[1]));
+            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])),
+                                   b.fromParsed (a[1]));
         }
 
         b.open.push_back ({ std::move (element), {} });
@@ -158,7 +262,7 @@ private:
     static void XMLCALL endCdata (void* userData)
     {
         auto& b = self (userData);
-        auto content = juce::String::fromUTF8 (b.text.data(), (int) b.text.size());
+        auto content = fromParsedText (b.text.data(), b.text.size(), b.withStandIns);
         b.text.clear();
         b.addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
     }
@@ -178,6 +282,7 @@ private:
     std::string text;
     std::unique_ptr<juce::XmlElement> root;
     bool failed = false;
+    bool withStandIns = false;
 };
 } // namespace
 

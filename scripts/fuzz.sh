@@ -22,7 +22,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 if [ ${#targets[@]} -eq 0 ]; then
-  for f in "$VELLMOX_ROOT"/tests/fuzz/targets/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+  for d in "$VELLMOX_ROOT"/tests/fuzz/corpus/*/; do targets+=("$(basename "$d")"); done
 fi
 
 CC=clang CXX=clang++ vellmox_configure "$BUILD" RelWithDebInfo \

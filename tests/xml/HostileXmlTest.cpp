@@ -93,6 +93,9 @@ TEST (HostileXml, EachDocumentIsRefusedOrReadQuickly)
         { "mismatched close tag", "<a></b>", false },
         { "duplicate attribute", "<a x=\"1\" x=\"2\"/>", false },
         { "text after the root is not read", "<a/>\xff garbage <", true },
+        { "reference to U+0000", "<a b=\"&#0;\"/>", false },
+        { "reference to a surrogate", "<a>&#xD800;</a>", false },
+        { "literal control character", "<a>\x01</a>", false },
     };
 
     for (auto& c : cases)
@@ -160,6 +163,8 @@ TEST (HostileXml, WhatTheFrameworkWritesReadsBackTheSame)
     for (int i = 0; i < 50; ++i)
         groups->createNewChildElement ("PG")->setAttribute ("p", "Param " + juce::String (i));
 
+    // Control characters and U+FFFF, written as references that XML 1.0 does not allow.
+    root.setAttribute ("controls", juce::String::fromUTF8 ("a\x01" "b\x1f" "c\x0b" "\xef\xbf\xbf" "\xf4\x8f\xbc\x80"));
     root.createNewChildElement ("Note")->addTextElement (juce::String::fromUTF8 ("  text with <markup> & \xc3\xa9\nsecond line  "));
 
     for (auto format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine() })
