@@ -427,7 +427,35 @@ double getFiniteDoubleAttribute (const juce::XmlElement& element, juce::StringRe
     if (! element.hasAttribute (name))
         return defaultValue;
 
-    const auto value = element.getDoubleAttribute (name, defaultValue);
+    auto text = element.getStringAttribute (name);
+
+    // The framework's number reader accumulates the exponent's digits in an int, which
+    // overflows on a long run of them: more than four significant digits read as 9999,
+    // which gives the same infinity or zero.
+    const auto e = text.indexOfAnyOf ("eE");
+
+    if (e >= 0)
+    {
+        auto start = e + 1;
+
+        if (text[start] == '+' || text[start] == '-')
+            ++start;
+
+        auto end = start;
+
+        while (juce::CharacterFunctions::isDigit (text[end]))
+            ++end;
+
+        auto significant = start;
+
+        while (significant < end && text[significant] == '0')
+            ++significant;
+
+        if (end - significant > 4)
+            text = text.substring (0, start) + "9999" + text.substring (end);
+    }
+
+    const auto value = text.getDoubleValue();
     return std::isfinite (value) ? value : defaultValue;
 }
 } // namespace vellmox

@@ -5,6 +5,7 @@
 # New inputs go to build/fuzz/corpus/<target> (the stored seeds stay as they are); a crash,
 # leak or time-out is written to build/fuzz/findings/<target>/. Copy such an input into
 # tests/fuzz/corpus/<target>/ once it is fixed: the replay test then runs it in every build.
+# Leaks are not checked per input here (it slows the runs tenfold); the replay test checks them.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 BUILD="$VELLMOX_ROOT/build/fuzz"
@@ -38,21 +39,24 @@ run_target() {
   local t="$1" work="$BUILD/corpus/$1" findings="$BUILD/findings/$1"
   mkdir -p "$work" "$findings"
   nice -n 19 "$BUILD/tests/fuzz/fuzz_$t" "$work" "$VELLMOX_ROOT/tests/fuzz/corpus/$t" \
-    -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
+    -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -detect_leaks=0 -rss_limit_mb=4096 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$findings/" > "$BUILD/fuzz_$t.log" 2>&1
 }
 
 status=0
-pids=()
+running=0
 for t in "${targets[@]}"; do
-  run_target "$t" &
-  pids+=($!)
-  if [ ${#pids[@]} -ge "$PARALLEL" ]; then
-    wait "${pids[0]}" || status=1
-    pids=("${pids[@]:1}")
+  if [ "$running" -ge "$PARALLEL" ]; then
+    wait -n || status=1
+    running=$((running - 1))
   fi
+  run_target "$t" &
+  running=$((running + 1))
 done
-for p in "${pids[@]}"; do wait "$p" || status=1; done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
+done
 
 for t in "${targets[@]}"; do
   echo "== $t: $(grep -E '^#[0-9]+.*(DONE|cov:)' "$BUILD/fuzz_$t.log" | tail -1)"

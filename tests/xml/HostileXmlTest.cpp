@@ -226,3 +226,32 @@ TEST (HostileXml, Utf8Validity)
     for (auto& c : cases)
         EXPECT_EQ (vellmox::isValidUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << juce::String::toHexString (c.bytes.data(), (int) c.bytes.size());
 }
+
+TEST (HostileXml, FiniteDoubleAttributeSurvivesLongExponents)
+{
+    struct Case
+    {
+        const char* text;
+        double expected;
+    };
+
+    const Case cases[] = {
+        { "0.25", 0.25 },
+        { " 2.5e-1", 0.25 },
+        { "2.5E+00001", 25.0 },
+        { "1e99999999999999999999", -1.0 },
+        { "1e-99999999999999999999", 0.0 },
+        { "0.e05000000074505806A0", 0.0 },
+        { "inf", -1.0 },
+        { "abc", 0.0 },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::XmlElement element ("X");
+        element.setAttribute ("v", c.text);
+        EXPECT_DOUBLE_EQ (vellmox::getFiniteDoubleAttribute (element, "v", -1.0), c.expected) << c.text;
+    }
+
+    EXPECT_DOUBLE_EQ (vellmox::getFiniteDoubleAttribute (juce::XmlElement ("X"), "v", -1.0), -1.0);
+}
