@@ -177,12 +177,11 @@ TEST (HostileXml, WhatTheFrameworkWritesReadsBackTheSame)
 
 TEST (HostileXml, WellFormedDocumentsGiveTheFrameworkParsersTree)
 {
-    // Text runs, comments inside and between them, CDATA sections, processing instructions,
-    // white-space-only runs, entities and character references, in elements of every shape.
+    // Text runs, comments inside and between them, CDATA sections, white-space-only runs, entities and character references, in elements of every shape.
     const char* documents[] = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- head --><ROOT a=\"x&gt;y\" b='single' c=\"&#233;&#x1F3B9;\">\n"
         "  <C/>\n  <D></D>\n  text <!-- inside --> more &amp; &lt;tags&gt;\n  <E>  padded  </E>\n"
-        "  <![CDATA[<b><b>]]><![CDATA[]]>\n  <?pi data?>after pi\n  <F><G><H x=\"1\"/></G></F>\n</ROOT>\n<!-- tail -->",
+        "  <![CDATA[<b><b>]]><![CDATA[]]>\n  <F><G><H x=\"1\"/></G></F>\n</ROOT>\n<!-- tail -->",
         "<a>\r\nline one\r\nline two\rthree</a>",
         "<a:b xmlns:a=\"urn:x\" a:c=\"1\"><a:d/></a:b>",
         "<ROOT>   \n\t  </ROOT>",
@@ -197,6 +196,13 @@ TEST (HostileXml, WellFormedDocumentsGiveTheFrameworkParsersTree)
         ASSERT_NE (theirs, nullptr) << document;
         EXPECT_EQ (ours->toString(), theirs->toString()) << document;
     }
+
+    // A processing instruction ends a text run (the framework's parser loops for ever on this).
+    auto split = vellmox::parseXmlSafely ("<a>x<?pi data?>y</a>");
+    ASSERT_NE (split, nullptr);
+    ASSERT_EQ (split->getNumChildElements(), 2);
+    EXPECT_EQ (split->getChildElement (0)->getText(), "x");
+    EXPECT_EQ (split->getChildElement (1)->getText(), "y");
 }
 
 TEST (HostileXml, Utf8Validity)
