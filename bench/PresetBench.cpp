@@ -1,5 +1,6 @@
 // Opening the preset browser on a large preset folder: the developers, the presets of each
 // and the favourites, all read from disk on the message thread.
+#include "bench/TemporaryPresetFolders.h"
 #include "presets/PresetManager.h"
 
 #include <benchmark/benchmark.h>
@@ -14,16 +15,10 @@ juce::String developerName (int i)  { return "Developer " + juce::String (i).pad
 juce::String presetName (int i)     { return "Preset " + juce::String (i).paddedLeft ('0', 2) + " (25%)"; }
 
 // One large preset folder, filled once through the manager itself and removed at exit.
-struct LargePresetFolder
+struct LargePresetFolder : TemporaryPresetFolders
 {
-    LargePresetFolder()
+    LargePresetFolder() : TemporaryPresetFolders ("vellmox-preset-bench-")
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("vellmox-preset-bench-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        appData = root.getChildFile ("appdata");
-        moduleDir = root.getChildFile ("module");
-        moduleDir.createDirectory();
-
         PresetManager manager (appData, moduleDir);
         PresetManager::Preset p;
         p.pluginPath = "/usr/lib/vst3/Bench Synth.vst3";
@@ -45,9 +40,6 @@ struct LargePresetFolder
             manager.setFavorite (developerName (f % developerCount), presetName ((f / developerCount) % presetsPerDeveloper), true);
     }
 
-    ~LargePresetFolder() { root.deleteRecursively(); }
-
-    juce::File root, appData, moduleDir;
 };
 
 LargePresetFolder& folder()

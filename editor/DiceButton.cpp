@@ -157,7 +157,16 @@ void RollingDie::timerCallback()
         stopTimer();
 
         if (onRollFinished)
-            onRollFinished();
+        {
+            // The action may delete the die (a plug-in or preset load rebuilds the editor): the
+            // callback runs from a copy, and only a die that still exists is repainted.
+            Component::SafePointer<RollingDie> alive (this);
+            const auto callback = onRollFinished;
+            callback();
+
+            if (alive == nullptr)
+                return;
+        }
     }
 
     repaint();
@@ -205,9 +214,11 @@ void DiceButton::roll()
 
     if (onRoll)
     {
-        // The action may delete the die (its owner rebuilds): only animate what still exists.
+        // The action may delete the die (its owner rebuilds): it runs from a copy, and only
+        // what still exists is animated.
         Component::SafePointer<DiceButton> alive (this);
-        onRoll();
+        const auto callback = onRoll;
+        callback();
 
         if (alive == nullptr)
             return;

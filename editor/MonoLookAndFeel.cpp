@@ -181,6 +181,47 @@ Font MonoLookAndFeel::makeFont (float height, const String& style) const
                            : Font (typefaceName, style, height);
 }
 
+void MonoLookAndFeel::drawPillSwitch (Graphics& g, int width, int height, bool pressedIn, const String& text) const
+{
+    const auto base = getWidgetColour();
+    const Rectangle<float> r (1.5f, 2.0f, jmax (0.0f, (float) width - 3.0f), jmax (0.0f, (float) height - 4.0f));
+    const float corner = r.getHeight() * 0.5f;
+    const auto cx = r.getCentreX();
+    Colour textColour;
+
+    if (pressedIn)
+    {
+        g.setColour (base.darker (0.28f));
+        g.fillRoundedRectangle (r, corner);
+        g.setGradientFill (ColourGradient (Colours::black.withAlpha (0.28f), cx, r.getY(),
+                                           Colours::transparentBlack, cx, r.getY() + 0.45f * r.getHeight(), false));
+        g.fillRoundedRectangle (r, corner);
+        g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.0f), cx, r.getY() + corner,
+                                           base.brighter (0.12f).withAlpha (0.22f), cx, r.getBottom(), false));
+        g.fillRoundedRectangle (r, corner);
+        g.setColour (base.darker (0.55f));
+        g.drawRoundedRectangle (r, corner, 0.8f);
+        textColour = Colour (0xFFE8A040);
+    }
+    else
+    {
+        g.setColour (Colours::black.withAlpha (0.4f));
+        g.fillRoundedRectangle (r.translated (0.0f, 1.5f), corner);
+        g.setGradientFill (ColourGradient (base.brighter (0.18f), cx, r.getY(), base.darker (0.08f), cx, r.getBottom(), false));
+        g.fillRoundedRectangle (r, corner);
+        g.setColour (Colours::white.withAlpha (0.1f));
+        g.fillRoundedRectangle (r.withHeight (jmax (0.0f, r.getHeight() * 0.48f)), corner);
+        g.setColour (base.brighter (0.08f));
+        g.drawRoundedRectangle (r, corner, 0.8f);
+        textColour = getThemeTextColour().withAlpha (0.55f);
+    }
+
+    g.setColour (textColour);
+    g.setFont (makeFont (9.5f, "Bold"));
+    g.drawText (text, Rectangle<int> ((int) r.getX(), (int) r.getY(), (int) r.getWidth(), (int) r.getHeight()),
+                Justification::centred, false);
+}
+
 Typeface::Ptr MonoLookAndFeel::getTypefaceForFont (const Font& font)
 {
     const auto family = font.getTypefaceName();

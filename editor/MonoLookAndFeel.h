@@ -73,6 +73,10 @@ public:
     void drawPropertyPanelSectionHeader (juce::Graphics&, const juce::String& name, bool isOpen,
                                          int width, int height) override;
 
+    // The pill switch of list rows (lock and enable switches) in a component of the given size:
+    // sunk in with orange text when pressedIn, raised otherwise; the text is centred in it.
+    void drawPillSwitch (juce::Graphics&, int width, int height, bool pressedIn, const juce::String& text) const;
+
     // A font of the embedded families: typefaceName with a pixel height and a style.
     juce::Font makeFont (float height, const juce::String& style = {}) const;
 

@@ -2,20 +2,98 @@
 
 #include "engine/VellmoxProcessor.h"
 
-VellmoxEditor::VellmoxEditor (VellmoxProcessor& p) : AudioProcessorEditor (p), mainComponent (p)
+using namespace juce;
+
+VellmoxEditor::VellmoxEditor (VellmoxProcessor& p) : AudioProcessorEditor (p), processor (p)
 {
-    addAndMakeVisible (mainComponent);
-    setSize (defaultWidth, defaultHeight);
+    setLookAndFeel (&MonoLookAndFeel::getInstance());
+    mainComponent = std::make_unique<MainComponent> (processor);
+    mainComponent->onSizeRequest = [safe = Component::SafePointer<VellmoxEditor> (this)] (int w, int h)
+    {
+        if (auto* self = safe.getComponent())
+            self->setContentSize (w, h, true);
+    };
+    addAndMakeVisible (*mainComponent);
+    setResizable (true, true);
+    setContentSize (mainComponent->contentWidth < 1 ? defaultWidth : mainComponent->contentWidth,
+                    mainComponent->contentHeight < 1 ? defaultHeight : mainComponent->contentHeight, true);
 }
 
-VellmoxEditor::~VellmoxEditor() = default;
-
-void VellmoxEditor::paint (juce::Graphics& g)
+VellmoxEditor::~VellmoxEditor()
 {
-    g.fillAll (juce::Colour (0xff181828));
+    mainComponent.reset();
+    setLookAndFeel (nullptr);
+}
+
+bool VellmoxEditor::hostedEditorShown() const
+{
+    return mainComponent != nullptr && mainComponent->hostedEditor != nullptr;
+}
+
+Point<int> VellmoxEditor::fitToDisplay (int w, int h, Rectangle<int> userArea)
+{
+    const auto s = jmin ((float) userArea.getHeight() / (float) jmax (1, h),
+                         (float) userArea.getWidth() / (float) jmax (1, w), 1.0f);
+    return { roundToInt ((float) w * s), roundToInt ((float) h * s) };
+}
+
+Point<int> VellmoxEditor::fitToDisplay (int w, int h)
+{
+    if (auto* display = Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return fitToDisplay (w, h, display->userArea);
+
+    return { w, h };
+}
+
+void VellmoxEditor::setContentSize (int w, int h, bool applySize)
+{
+    contentWidth = jmax (1, w);
+    contentHeight = jmax (1, h);
+    const auto embedded = hostedEditorShown();
+
+    if (auto* constrainer = getConstrainer())
+    {
+        constrainer->setFixedAspectRatio ((double) contentWidth / (double) contentHeight);
+
+        if (embedded)
+        {
+            // The embedded native window cannot be scaled: the window stays at the content size.
+            constrainer->setSizeLimits (contentWidth, contentHeight, contentWidth, contentHeight);
+        }
+        else
+        {
+            const auto minW = jmax (1, roundToInt ((float) contentWidth * 0.5f));
+            const auto minH = jmax (1, roundToInt ((float) contentHeight * 0.5f));
+            const auto largest = fitToDisplay (2 * contentWidth, 2 * contentHeight);
+            constrainer->setSizeLimits (minW, minH, jmax (minW, largest.x), jmax (minH, largest.y));
+        }
+    }
+
+    if (applySize)
+    {
+        const auto size = embedded ? Point<int> (contentWidth, contentHeight) : fitToDisplay (contentWidth, contentHeight);
+        setSize (size.x, size.y);
+    }
+
+    resized();
 }
 
 void VellmoxEditor::resized()
 {
-    mainComponent.setBounds (getLocalBounds());
+    if (mainComponent == nullptr)
+        return;
+
+    mainComponent->setBounds (0, 0, contentWidth, contentHeight);
+
+    // A window of no width or height keeps the last scale: a scale of 0 cannot be undone.
+    if (getWidth() > 0 && getHeight() > 0)
+    {
+        const auto s = hostedEditorShown() ? 1.0f
+                                           : jmin ((float) getWidth() / (float) contentWidth,
+                                                   (float) getHeight() / (float) contentHeight);
+        lastTransform = AffineTransform::scale (s);
+    }
+
+    mainComponent->setTransform (lastTransform);
+    mainComponent->placeEmbeddedWindows();
 }

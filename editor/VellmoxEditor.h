@@ -4,22 +4,41 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
+
 class VellmoxProcessor;
 
+// The plug-in's editor window. It lays the main component out at a fixed logical content size
+// and scales it uniformly to the window, with the content's aspect ratio. While a hosted
+// plug-in's editor is embedded the scale stays 1: that editor is a native window, which no
+// component transform can scale.
 class VellmoxEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit VellmoxEditor (VellmoxProcessor& processor);
     ~VellmoxEditor() override;
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
+
+    void setContentSize (int w, int h, bool applySize);
+
+    // The size fitted into the primary display's user area (only ever scaled down); the
+    // size itself without any display.
+    static juce::Point<int> fitToDisplay (int w, int h);
+    static juce::Point<int> fitToDisplay (int w, int h, juce::Rectangle<int> userArea);
 
     static constexpr int defaultWidth = 960;
     static constexpr int defaultHeight = 540;
 
+    VellmoxProcessor& processor;
+    std::unique_ptr<MainComponent> mainComponent;
+    int contentWidth = defaultWidth;
+    int contentHeight = defaultHeight;
+
 private:
-    MainComponent mainComponent;
+    bool hostedEditorShown() const;
+
+    juce::AffineTransform lastTransform;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellmoxEditor)
 };

@@ -2,6 +2,27 @@
 
 #include <thread>
 
+namespace
+{
+// The text of whatever a hosted plug-in threw.
+juce::String describeThrow (std::exception_ptr thrown)
+{
+    try
+    {
+        std::rethrow_exception (thrown);
+    }
+    catch (const std::exception& e)
+    {
+        return juce::String::fromUTF8 (e.what());
+    }
+    catch (...)
+    {
+    }
+
+    return "unknown exception";
+}
+} // namespace
+
 HostedPluginSlot::HostedPluginSlot()
 {
     formatManager.addFormat (new juce::VST3PluginFormat());
@@ -25,8 +46,11 @@ void HostedPluginSlot::prepare (double newSampleRate, int newBlockSize)
     blockSize = juce::jmax (1, newBlockSize);
     midiCollector.reset (sampleRate);
     limiter.prepare (sampleRate, blockSize, 2);
-    prepareInstance();
-    resumeAudio();
+
+    // An instance that failed to prepare is not handed to the audio thread; the next
+    // activation tries again.
+    if (prepareInstance().isEmpty())
+        resumeAudio();
 }
 
 void HostedPluginSlot::release()
@@ -96,32 +120,64 @@ void HostedPluginSlot::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
 bool HostedPluginSlot::loadFromDescription (const juce::PluginDescription& description, juce::String& errorMessage)
 {
-    unload();
+    // The panic for a replaced plug-in is queued when the load ends: blocks processed while the
+    // new one is created would otherwise take it, and it would never reach the new instance.
+    const auto replacing = instance != nullptr;
+    withdrawInstance();
 
-    auto created = formatManager.createPluginInstance (description, sampleRate, blockSize, errorMessage);
+    std::unique_ptr<juce::AudioPluginInstance> created;
+
+    try
+    {
+        created = formatManager.createPluginInstance (description, sampleRate, blockSize, errorMessage);
+    }
+    catch (...)
+    {
+        created.reset();
+        errorMessage = description.name + ": " + describeThrow (std::current_exception());
+    }
 
     if (created == nullptr)
     {
         if (errorMessage.isEmpty())
             errorMessage = "Unable to load " + description.name;
 
+        if (replacing)
+            queuePanicMessages();
+
         return false;
     }
 
     instance = std::move (created);
     instanceChanged();
-    prepareInstance();
+
+    const auto prepareError = prepareInstance();
+
+    if (prepareError.isNotEmpty())
+    {
+        errorMessage = description.name + ": " + prepareError;
+        unload();
+        return false;
+    }
+
+    if (replacing)
+        queuePanicMessages();
+
     resumeAudio();
     return true;
 }
 
 void HostedPluginSlot::unload()
 {
-    const auto hadInstance = instance != nullptr;
-
-    if (hadInstance)
+    if (instance != nullptr)
         queuePanicMessages();
 
+    withdrawInstance();
+}
+
+void HostedPluginSlot::withdrawInstance()
+{
+    const auto hadInstance = instance != nullptr;
     suspendAudio();
 
     if (hadInstance)
@@ -133,6 +189,7 @@ void HostedPluginSlot::unload()
 
     requiredChannels = 0;
     latencySamples = 0;
+    instanceIsPrepared = false;
 
     if (onLatencyChanged)
         onLatencyChanged (0);
@@ -148,35 +205,62 @@ void HostedPluginSlot::suspendAudio()
 
 void HostedPluginSlot::resumeAudio()
 {
-    activeInstance.store (instance.get(), std::memory_order_release);
+    // An instance whose preparation threw is never handed to the audio thread.
+    activeInstance.store (instanceIsPrepared ? instance.get() : nullptr, std::memory_order_release);
 }
 
 std::unique_ptr<juce::AudioProcessorEditor> HostedPluginSlot::createEditor()
 {
-    if (instance == nullptr)
+    juce::String ignored;
+    return createEditor (ignored);
+}
+
+std::unique_ptr<juce::AudioProcessorEditor> HostedPluginSlot::createEditor (juce::String& errorMessage)
+{
+    // One editor per instance: an editor that is still open belongs to someone else.
+    if (instance == nullptr || instance->getActiveEditor() != nullptr)
         return {};
 
     suspendAudio();
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
-    if (instance->hasEditor())
-        editor.reset (instance->createEditor());
-    else
-        editor = std::make_unique<juce::GenericAudioProcessorEditor> (*instance);
+    try
+    {
+        // Asked once: hasEditor() of a hosted VST3 plug-in would create and drop a view of
+        // its own first.
+        editor.reset (instance->createEditorIfNeeded());
+
+        if (editor == nullptr)
+            editor = std::make_unique<juce::GenericAudioProcessorEditor> (*instance);
+    }
+    catch (...)
+    {
+        editor.reset();
+        errorMessage = describeThrow (std::current_exception());
+    }
 
     resumeAudio();
     return editor;
 }
 
-void HostedPluginSlot::prepareInstance()
+juce::String HostedPluginSlot::prepareInstance()
 {
-    if (instance == nullptr)
-        return;
+    instanceIsPrepared = false;
 
-    instance->enableAllBuses();
-    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    instance->prepareToPlay (sampleRate, blockSize);
+    if (instance == nullptr)
+        return {};
+
+    try
+    {
+        instance->enableAllBuses();
+        instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        instance->prepareToPlay (sampleRate, blockSize);
+    }
+    catch (...)
+    {
+        return describeThrow (std::current_exception());
+    }
 
     requiredChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
     scratchBuffer.setSize (juce::jmax (requiredChannels, 2), blockSize, false, false, true);
@@ -184,6 +268,9 @@ void HostedPluginSlot::prepareInstance()
 
     if (onLatencyChanged)
         onLatencyChanged (latencySamples);
+
+    instanceIsPrepared = true;
+    return {};
 }
 
 void HostedPluginSlot::queuePanicMessages()

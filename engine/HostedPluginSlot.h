@@ -29,7 +29,10 @@ public:
     void unload();
     void suspendAudio();
     void resumeAudio();
+    // The hosted plug-in's editor, or a generic one when it has none; null when nothing is
+    // hosted, an editor of it is still open, or it threw (the message says what).
     std::unique_ptr<juce::AudioProcessorEditor> createEditor();
+    std::unique_ptr<juce::AudioProcessorEditor> createEditor (juce::String& errorMessage);
 
     std::function<void (int)> onLatencyChanged;
     // Told the new generation whenever the hosted instance is replaced or removed.
@@ -51,8 +54,12 @@ public:
     juce::uint64 instanceGeneration = 0;
 
 private:
-    void prepareInstance();
+    // Empty when the instance is ready; otherwise what it threw.
+    juce::String prepareInstance();
     void queuePanicMessages();
+    void withdrawInstance();
+
+    bool instanceIsPrepared = false;
     void instanceChanged();
 
     JUCE_DECLARE_NON_COPYABLE (HostedPluginSlot)

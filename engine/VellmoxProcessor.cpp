@@ -12,7 +12,11 @@ VellmoxProcessor::VellmoxProcessor()
       liveness (std::make_shared<Liveness> (Liveness { this }))
 {
     pluginSlot.onLatencyChanged = [this] (int samples) { setLatencySamples (samples); };
-    pluginSlot.onInstanceChanged = [this] (juce::uint64 generation) { mutationEngine.setInstanceGeneration (generation); };
+    pluginSlot.onInstanceChanged = [this] (juce::uint64 generation)
+    {
+        unresolvedStateBase64.clear();
+        mutationEngine.setInstanceGeneration (generation);
+    };
 }
 
 VellmoxProcessor::~VellmoxProcessor()
@@ -110,6 +114,10 @@ void VellmoxProcessor::writeState (juce::MemoryBlock& destination)
 
         if (pluginState.getSize() > 0)
             root.createNewChildElement ("STATE")->setAttribute ("data", pluginState.toBase64Encoding());
+    }
+    else if (hasHostedPlugin && unresolvedStateBase64.isNotEmpty())
+    {
+        root.createNewChildElement ("STATE")->setAttribute ("data", unresolvedStateBase64);
     }
 
     pluginSlot.resumeAudio();
@@ -232,18 +240,27 @@ void VellmoxProcessor::applyRestoredState (const RestoredState& state)
     editorWidth = state.width;
     editorHeight = state.height;
 
+    unresolvedStateBase64.clear();
+
     if (state.hasPlugin)
     {
         if (onHostedInstanceWillChange)
             onHostedInstanceWillChange();
 
         juce::String error;
+        const bool loaded = pluginSlot.loadFromDescription (state.description, error);
 
-        if (pluginSlot.loadFromDescription (state.description, error))
+        // Also when the plug-in cannot be created here (not installed, or broken): the project's
+        // description and state block are kept and written back as they came by every save.
+        hostedDescription = state.description;
+        hasHostedPlugin = true;
+
+        if (! loaded)
         {
-            hostedDescription = state.description;
-            hasHostedPlugin = true;
-
+            unresolvedStateBase64 = state.stateBase64;
+        }
+        else
+        {
             juce::MemoryBlock pluginState;
 
             if (state.stateBase64.isNotEmpty() && vellmox::decodeFrameworkBase64 (state.stateBase64, pluginState))

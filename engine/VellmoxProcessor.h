@@ -69,6 +69,10 @@ public:
     // Called before a restore replaces the hosted instance, so an open editor can first drop
     // the hosted plug-in's editor that refers to it.
     std::function<void()> onHostedInstanceWillChange;
+    // The state block of a restored plug-in that could not be created (not installed here),
+    // written back unchanged with its description until a plug-in is loaded or unloaded or
+    // another restore arrives, so that saving such a project never loses the plug-in.
+    juce::String unresolvedStateBase64;
 
 private:
     struct Liveness

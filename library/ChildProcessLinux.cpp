@@ -99,6 +99,7 @@ bool ChildProcessLinux::start (const juce::StringArray& args)
     readFd = fds[0];
     reaped = false;
     killed = false;
+    killReason = KillReason::none;
     return true;
 }
 
@@ -187,7 +188,7 @@ juce::String ChildProcessLinux::readAllProcessOutput (int timeLimitMs)
                 while (! hasExited())
                 {
                     if (juce::Time::getMillisecondCounterHiRes() >= deadline)
-                        kill();
+                        kill (KillReason::timeLimit);
 
                     juce::Thread::sleep (2);
                 }
@@ -200,7 +201,7 @@ juce::String ChildProcessLinux::readAllProcessOutput (int timeLimitMs)
             break; // drained what the ended child had written
 
         if (deadline > 0.0 && juce::Time::getMillisecondCounterHiRes() >= deadline)
-            kill();
+            kill (KillReason::timeLimit);
 
         // Nothing to read: a child that has ended while something else still holds the pipe
         // open must not keep the reader waiting.
@@ -212,12 +213,15 @@ juce::String ChildProcessLinux::readAllProcessOutput (int timeLimitMs)
     return output.toUTF8();
 }
 
-bool ChildProcessLinux::kill()
+bool ChildProcessLinux::kill (KillReason reason)
 {
     std::lock_guard<std::mutex> guard (lock);
 
     if (pid <= 0 || reaped)
         return false;
+
+    if (! killed)
+        killReason = reason;
 
     killed = true;
     return ::killpg (pid, SIGKILL) == 0 || ::kill (pid, SIGKILL) == 0;
@@ -233,6 +237,12 @@ bool ChildProcessLinux::wasKilled() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return killed;
+}
+
+ChildProcessLinux::KillReason ChildProcessLinux::getKillReason() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return killReason;
 }
 
 bool ChildProcessLinux::endedBySignal() const

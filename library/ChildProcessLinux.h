@@ -15,6 +15,15 @@
 class ChildProcessLinux
 {
 public:
+    // Why kill() was called.
+    enum class KillReason
+    {
+        none,
+        timeLimit,
+        cancel,
+        other
+    };
+
     ChildProcessLinux() = default;
     // Kills the process group if the child still runs, then reaps it.
     ~ChildProcessLinux();
@@ -30,12 +39,14 @@ public:
     juce::String readAllProcessOutput (int timeLimitMs = -1);
 
     // Sends SIGKILL to the child's whole process group, unless the child has been reaped.
-    // Callable from any thread while another thread reads.
-    bool kill();
+    // Callable from any thread while another thread reads. The first kill's reason is kept.
+    bool kill (KillReason reason = KillReason::other);
 
     bool isRunning() const;
     // Whether kill() reached a child that had not been reaped yet.
     bool wasKilled() const;
+    // The reason of the first kill() that reached the child; none when it was never killed.
+    KillReason getKillReason() const;
     // Whether the child ended through a signal (valid after readAllProcessOutput).
     bool endedBySignal() const;
     // The exit status of a child that ended normally, otherwise -1 (valid after readAllProcessOutput).
@@ -50,6 +61,7 @@ private:
     int readFd = -1;
     bool reaped = true;
     bool killed = false;
+    KillReason killReason = KillReason::none;
     int waitStatus = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ChildProcessLinux)

@@ -1,5 +1,6 @@
 #include "library/PluginScan.h"
 
+#include "engine/DirectoryListing.h"
 #include "library/SubprocessScanner.h"
 
 #include <condition_variable>
@@ -201,12 +202,21 @@ void PluginScanDatabase::runScan (ScanProgressCallback progressCallback)
     ScanRun run (*this, std::move (progressCallback));
     run.scanner.moduleFile = moduleFile;
     run.scanner.timeoutMs = scannerTimeoutMs;
+    run.scanThread = juce::Thread::getCurrentThread();
 
-    const std::pair<const char*, bool> formatNames[] = { { "VST3", scanVst3 }, { "AudioUnit", scanAu }, { "CLAP", scanClap } };
-
-    for (auto& [name, wanted] : formatNames)
+    struct FormatToScan
     {
-        if (! wanted)
+        const char* name;
+        bool wanted;
+        const char* extension;
+    };
+
+    const FormatToScan formatNames[] = { { "VST3", scanVst3, ".vst3" }, { "AudioUnit", scanAu, ".component" }, { "CLAP", scanClap, ".clap" } };
+    const auto listingShouldStop = [&run] { return run.scanThread != nullptr && run.scanThread->threadShouldExit(); };
+
+    for (auto& [name, wanted, extension] : formatNames)
+    {
+        if (! wanted || listingShouldStop())
             continue;
 
         juce::AudioPluginFormat* format = nullptr;
@@ -225,16 +235,18 @@ void PluginScanDatabase::runScan (ScanProgressCallback progressCallback)
 
         const auto searchPath = searchPathOverride.has_value() ? *searchPathOverride : buildSearchPath (*format, name);
 
-        for (auto& file : format->searchPathsForPlugins (searchPath, true, false))
+        for (auto& file : vellmox::findEntriesWithExtension (searchPath, extension, listingShouldStop))
         {
             ++run.counters.enumerated;
             run.jobs.add ({ format, file });
         }
     }
 
-    if (run.jobs.isEmpty())
+    const bool stoppedWhileListing = listingShouldStop();
+
+    if (stoppedWhileListing || run.jobs.isEmpty())
     {
-        writeScanLog (*this, run.counters, run.lines, run.scanLock, true);
+        writeScanLog (*this, run.counters, run.lines, run.scanLock, ! stoppedWhileListing);
 
         if (run.progressCallback)
             run.progressCallback (1.0, {});
@@ -251,7 +263,6 @@ void PluginScanDatabase::runScan (ScanProgressCallback progressCallback)
         recordScanResult (run.counters, run.lines, run.scanLock, file, code, found);
     };
 
-    run.scanThread = juce::Thread::getCurrentThread();
     std::vector<std::thread> watcher;
     run.watching = startThread (watcher, [&run] { runCancelWatcher (run, run.scanThread); });
 

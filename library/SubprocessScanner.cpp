@@ -55,7 +55,7 @@ void ProcessWatchdog::run()
     while (elapsed < timeoutMs);
 
     if (! threadShouldExit())
-        childProcess->kill();
+        childProcess->kill (ChildProcessLinux::KillReason::timeLimit);
 }
 
 //==============================================================================
@@ -72,7 +72,7 @@ void SubprocessScanner::cancelRunning()
     cancelled = true;
 
     for (auto* process : running)
-        process->kill();
+        process->kill (ChildProcessLinux::KillReason::cancel);
 }
 
 bool SubprocessScanner::registerRun (ChildProcessLinux& process)
@@ -81,7 +81,7 @@ bool SubprocessScanner::registerRun (ChildProcessLinux& process)
 
     if (cancelled)
     {
-        process.kill();
+        process.kill (ChildProcessLinux::KillReason::cancel);
         return false;
     }
 
@@ -146,7 +146,8 @@ bool SubprocessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
         if (registered)
             unregisterRun (process);
 
-        cancelledRun = cancelled && process.wasKilled() && process.endedBySignal();
+        // Only a kill by cancel that came first: a run the watchdog had ended is the plug-in's.
+        cancelledRun = process.getKillReason() == ChildProcessLinux::KillReason::cancel && process.endedBySignal();
     }
 
     if (cancelledRun)

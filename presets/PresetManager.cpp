@@ -1,10 +1,16 @@
 #include "presets/PresetManager.h"
 
+#include "engine/DirectoryListing.h"
 #include "engine/SafeXml.h"
 #include "presets/LetterDigitTable.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 
@@ -160,15 +166,75 @@ bool isDecodableBase64 (const juce::String& text)
 }
 
 //==============================================================================
-// Copies a file over another through a temporary file beside the target, so that a failed
-// copy leaves the old target whole.
-bool copyReplacing (const juce::File& source, const juce::File& target)
+bool writeAll (int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            return false;
+
+        data += written;
+        size -= (size_t) written;
+    }
+
+    return true;
+}
+
+// Replaces a file's content through a temporary file beside it, so that a failed write leaves
+// the old file whole. The temporary name is short (".vx" and eight hex digits), so that every
+// name whose own file fits the file system can be written this way.
+bool replaceFileContent (const juce::File& target, const void* data, size_t size)
 {
     if (target.isDirectory())
         return false;
 
-    juce::TemporaryFile temporary (target);
-    return source.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+    const auto folder = target.getParentDirectory();
+
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const auto name = ".vx" + juce::String::toHexString ((juce::uint32) juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8);
+        const auto temporary = entryOf (folder, name);
+        const auto path = temporary.getFullPathName().toStdString();
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+
+            return false;
+        }
+
+        const bool written = writeAll (fd, static_cast<const char*> (data), size);
+        const bool closed = ::close (fd) == 0;
+
+        if (written && closed && std::rename (path.c_str(), target.getFullPathName().toRawUTF8()) == 0)
+            return true;
+
+        ::unlink (path.c_str());
+        return false;
+    }
+
+    return false;
+}
+
+bool writeXmlReplacing (const juce::XmlElement& root, const juce::File& target)
+{
+    juce::MemoryOutputStream text;
+    root.writeTo (text, juce::XmlElement::TextFormat());
+    return replaceFileContent (target, text.getData(), text.getDataSize());
+}
+
+bool copyReplacing (const juce::File& source, const juce::File& target)
+{
+    juce::MemoryBlock content;
+    return source.existsAsFile() && source.loadFileAsData (content)
+           && replaceFileContent (target, content.getData(), content.getSize());
 }
 
 juce::String favoriteKey (const juce::String& category, const juce::String& name)
@@ -192,7 +258,7 @@ bool splitFavoriteKey (const juce::String& key, juce::String& category, juce::St
 // matched the same way (the framework's own wildcard search on Linux would ignore case).
 juce::Array<juce::File> xmlFilesIn (const juce::File& folder)
 {
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+    auto files = vellmox::listFiles (folder);
     files.removeIf ([] (const juce::File& f) { return ! f.getFileName().endsWith (".xml"); });
     return files;
 }
@@ -287,6 +353,12 @@ bool PresetManager::savePreset (const Preset& preset)
     if (preset.synthStateBase64.isNotEmpty())
         root.setAttribute ("synthStateBase64", preset.synthStateBase64);
 
+    if (preset.pluginClass.isNotEmpty())
+    {
+        root.setAttribute ("pluginClass", preset.pluginClass);
+        root.setAttribute ("pluginClassUid", preset.pluginClassUid);
+    }
+
     if (preset.windowWidth > 0)
         root.setAttribute ("windowWidth", preset.windowWidth);
 
@@ -314,8 +386,7 @@ bool PresetManager::savePreset (const Preset& preset)
         }
     }
 
-    // XmlElement::writeTo writes a temporary file beside the target and then replaces it.
-    return root.writeTo (file, juce::XmlElement::TextFormat());
+    return writeXmlReplacing (root, file);
 }
 
 bool PresetManager::loadPreset (const juce::String& category, const juce::String& name, Preset& result) const
@@ -336,6 +407,8 @@ bool PresetManager::loadPreset (const juce::String& category, const juce::String
     preset.intensity = readIntensity (*xml);
     preset.pluginPath = xml->getStringAttribute ("pluginPath");
     preset.synthStateBase64 = xml->getStringAttribute ("synthStateBase64");
+    preset.pluginClass = xml->getStringAttribute ("pluginClass");
+    preset.pluginClassUid = readIntAttribute (*xml, "pluginClassUid", 0);
     preset.windowWidth = readIntAttribute (*xml, "windowWidth", 0);
     preset.windowHeight = readIntAttribute (*xml, "windowHeight", 0);
     preset.customColor = readColourAttribute (*xml, "customColor");
@@ -382,7 +455,7 @@ bool PresetManager::deleteCategory (const juce::String& category)
 
 juce::StringArray PresetManager::getCategories() const
 {
-    return namesOf (presetsDir.findChildFiles (juce::File::findDirectories, false), false);
+    return namesOf (vellmox::listSubfolders (presetsDir), false);
 }
 
 juce::StringArray PresetManager::getPresetNames (const juce::String& category) const
@@ -470,7 +543,7 @@ void PresetManager::saveFavorites() const
         entry->setAttribute ("name", name);
     }
 
-    root.writeTo (favoritesFile, juce::XmlElement::TextFormat());
+    writeXmlReplacing (root, favoritesFile);
 }
 
 //==============================================================================
@@ -483,8 +556,9 @@ void PresetManager::migrateOldPresets (const juce::File& oldPresetsDir)
 
     if (oldPresetsDir.isDirectory() && oldPresetsDir != presetsDir)
     {
-        for (auto& entry : oldPresetsDir.findChildFiles (juce::File::findFilesAndDirectories, false))
+        for (auto& listed : vellmox::listDirectory (oldPresetsDir))
         {
+            const auto& entry = listed.file;
             const auto name = entry.getFileName();
 
             if (name == "INST" || name == "FX" || name == "Snapshots")
@@ -492,7 +566,7 @@ void PresetManager::migrateOldPresets (const juce::File& oldPresetsDir)
 
             const auto target = entryOf (presetsDir, name);
 
-            if (entry.isDirectory())
+            if (listed.isDirectory)
             {
                 // File::moveFileTo deletes the target first: never let it take a file with it.
                 if (! (target.exists() && ! target.isDirectory()))
@@ -515,7 +589,7 @@ void PresetManager::installFactoryPresets()
     if (marker.existsAsFile() || ! factoryDir.isDirectory())
         return;
 
-    for (auto& developer : factoryDir.findChildFiles (juce::File::findDirectories, false))
+    for (auto& developer : vellmox::listSubfolders (factoryDir))
     {
         const auto target = entryOf (presetsDir, developer.getFileName());
 

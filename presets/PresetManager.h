@@ -29,6 +29,10 @@ public:
         int windowHeight = 0;
         juce::uint32 customColor = 0;
         std::vector<ParameterGroupEntry> parameterGroups;
+        // The plug-in class within a module of several (PluginDescription::name and uniqueId);
+        // empty in files written before it was recorded.
+        juce::String pluginClass;
+        int pluginClassUid = 0;
     };
 
     using FavoriteList = std::vector<std::pair<juce::String, juce::String>>;
@@ -69,4 +73,8 @@ private:
     juce::File favoritesFile;
     juce::StringArray favourites;
     juce::File factoryDir;
+
+    // Callbacks of dialogs and question boxes reach the manager weakly: they may run after
+    // the editor that owns it has closed.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
 };

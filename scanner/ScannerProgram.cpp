@@ -2,7 +2,11 @@
 //
 // Prints one "PLUGINS" document with the descriptions of every plug-in type in the file on the
 // standard output, then exits with status 0. Whatever the plug-in itself prints while it is
-// loaded goes to the standard error instead, so that it cannot spoil the document.
+// loaded goes to the standard error instead, so that it cannot spoil the document. The document
+// is written while the framework still runs: a plug-in that crashes or hangs while it is
+// unloaded at shutdown can no longer take the result with it.
+#include "engine/DirectoryListing.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -36,43 +40,44 @@ FILE* takeStandardOutputForDocument()
     ::close (documentFd);
     return stdout;
 }
+
+void writeDocument (const juce::XmlElement& root, FILE* document)
+{
+    const auto text = root.toString();
+    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), document);
+    std::fflush (document);
+}
+
+bool isUtf8Argument (const char* argument)
+{
+    return vellmox::isValidUtf8 (argument, std::strlen (argument));
+}
 } // namespace
 
 int scanPluginFile (const juce::String& formatName, const juce::String& file)
 {
     auto* document = takeStandardOutputForDocument();
 
-    juce::String text;
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::AudioPluginFormatManager manager;
+    manager.addFormat (new juce::VST3PluginFormat());
 
+    for (auto* format : manager.getFormats())
     {
-        juce::ScopedJuceInitialiser_GUI framework;
-
-        juce::OwnedArray<juce::PluginDescription> found;
-
+        if (format->getName() == formatName)
         {
-            juce::AudioPluginFormatManager manager;
-            manager.addFormat (new juce::VST3PluginFormat());
-
-            for (auto* format : manager.getFormats())
-            {
-                if (format->getName() == formatName)
-                {
-                    format->findAllTypesForFile (found, file);
-                    break;
-                }
-            }
+            format->findAllTypesForFile (found, file);
+            break;
         }
-
-        juce::XmlElement root ("PLUGINS");
-
-        for (auto* description : found)
-            root.addChildElement (description->createXml().release());
-
-        text = root.toString();
     }
 
-    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), document);
-    std::fflush (document);
+    juce::XmlElement root ("PLUGINS");
+
+    for (auto* description : found)
+        root.addChildElement (description->createXml().release());
+
+    writeDocument (root, document);
     return 0;
 }
 
@@ -81,6 +86,13 @@ int main (int argc, char** argv)
     if (argc != 4 || std::strcmp (argv[1], "--plugin-scanner") != 0)
         return 0;
 
-    // Arguments arrive as UTF-8.
+    // Arguments arrive as UTF-8. A name that is not UTF-8 cannot be opened through the
+    // framework's file names: such a file has nothing to describe.
+    if (! isUtf8Argument (argv[2]) || ! isUtf8Argument (argv[3]))
+    {
+        writeDocument (juce::XmlElement ("PLUGINS"), takeStandardOutputForDocument());
+        return 0;
+    }
+
     return scanPluginFile (juce::String::fromUTF8 (argv[2]), juce::String::fromUTF8 (argv[3]));
 }

@@ -37,8 +37,13 @@ GroupedParamContent::GroupHeader::GroupHeader (const String& groupName, int coun
     dice.tooltipText = "Randomize " + name + " parameters";
     dice.onRoll = [this]
     {
+        // By value: the action may rebuild the groups, and this header with them.
         if (owner != nullptr && owner->onRandomizeGroup)
-            owner->onRandomizeGroup (keywords);
+        {
+            const auto callback = owner->onRandomizeGroup;
+            const juce::StringArray groupKeywords (keywords);
+            callback (groupKeywords);
+        }
     };
     addChildComponent (dice);
     dice.setVisible (! keywords.isEmpty());

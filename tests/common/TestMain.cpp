@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <dlfcn.h>
@@ -35,8 +36,13 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
+    // Byte by byte: some tests leave names that are not UTF-8, which the framework's own
+    // listing cannot take.
     if (std::getenv ("VELLMOX_KEEP_TEST_HOME") == nullptr)
-        juce::File (homeTemplate).deleteRecursively();
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (homeTemplate, ignored);
+    }
 
     return result;
 }

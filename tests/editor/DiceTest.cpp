@@ -1,5 +1,7 @@
 #include "editor/DiceButton.h"
 #include "editor/MonoLookAndFeel.h"
+#include "editor/params/GroupedParamContent.h"
+#include "editor/params/ParameterNameTables.h"
 #include "tests/common/TestSupport.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -189,4 +191,39 @@ TEST (Dice, DrawsFacesCubesAndTextDice)
     juce::Graphics g (canvas);
     zero.paint (g);
     EXPECT_EQ (countOpaque (canvas), 0);
+}
+
+// What a die starts may rebuild the editor and delete the die with it (RND, FAV and ALL load
+// plug-ins and presets; a group die's mutation can rebuild the groups).
+TEST (Dice, ActionsMayDeleteTheirDie)
+{
+    auto text = std::make_unique<TextDiceButton> ("rnd");
+    text->rollMs = 60;
+    text->setSize (40, 40);
+    int finished = 0;
+    text->onRollFinished = [&] { ++finished; text.reset(); };
+    {
+        vellmox::test::OnDesktop shown (*text, 40, 40);
+        vellmox::test::clickCentre (*text);
+        text->removeFromDesktop();
+    }
+    EXPECT_TRUE (vellmox::test::runMessageLoopUntil ([&] { return finished == 1; }, 3000));
+    vellmox::test::runMessageLoopFor (200);
+    EXPECT_EQ (text, nullptr);
+
+    // The group die hands over its keywords by value: they outlive the header that held them.
+    auto rows = vellmox::test::makeRows ({ "Saw A", "Zed" });
+    GroupedParamContent content;
+    content.setSize (300, 200);
+    content.buildGroups (rows);
+    juce::StringArray received;
+    content.onRandomizeGroup = [&] (const juce::StringArray& keywords)
+    {
+        content.buildGroups (rows); // the headers are made anew
+        received = keywords;
+    };
+
+    ASSERT_FALSE (content.groups.empty());
+    content.groups[0].header->dice.roll();
+    EXPECT_EQ (received, paramGroupDefs().back().keywords);
 }

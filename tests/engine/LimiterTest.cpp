@@ -74,3 +74,30 @@ TEST (OutputLimiter, BlocksBeforeTheFirstPrepareAndWiderBlocksAreSafe)
     const auto wide = limited (limiter, makeSignal (4, 64, 2.0f));
     EXPECT_LE (wide.getMagnitude (0, 0, 64), 1.0f);
 }
+
+// The wrapper against the framework's limiter set up independently: -0.5 dB, 50 ms.
+TEST (OutputLimiter, LimitsLikeTheFrameworkLimiterAtItsCeilingAndRelease)
+{
+    for (const double sampleRate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        OutputLimiter limiter;
+        limiter.prepare (sampleRate, 256, 2);
+
+        juce::dsp::Limiter<float> expected;
+        expected.prepare ({ sampleRate, 256, 2 });
+        expected.setThreshold (-0.5f);
+        expected.setRelease (50.0f);
+
+        // Loud bursts and quiet gaps, so that both the ceiling and the release show.
+        for (int i = 0; i < 200; ++i)
+        {
+            auto input = makeSignal (2, 256, i % 40 < 10 ? 3.0f : 0.2f, i * 256);
+            auto reference = input;
+            juce::dsp::AudioBlock<float> block (reference);
+            expected.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+            ASSERT_EQ (maxDifference (limited (limiter, input), reference, 2), 0.0f) << "block " << i;
+        }
+    }
+}

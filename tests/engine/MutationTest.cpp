@@ -289,3 +289,39 @@ TEST (Mutation, ProtectionMatchesLowerCasedNamesAnywhere)
     MutationEngine matching;
     EXPECT_EQ (matching.mutateMatching (&fake, { juce::String::fromUTF8 ("\xc3\xbc" "ber"), "sonance" }), 2);
 }
+
+// Locked and protected parameters draw no number: the draws follow the changed parameters only.
+TEST (Mutation, SkippedParametersDrawNoNumberAndUndoRestoresEveryEntry)
+{
+    const juce::StringArray names { "Cutoff", "Output Gain", "Drive", "Mix", "Locked A", "Decay", "Power", "Tone" };
+    FakePluginInstance fake (names.size(), [&] (int i) { return names[i]; }, 0.5f);
+
+    for (int i = 0; i < names.size(); ++i)
+        fake.setValueOf (i, 0.1f * (float) (i + 1));
+
+    MutationEngine engine;
+    engine.intensity = 0.3f;
+    engine.lockedIndices = { 4, 7 };
+    engine.random = juce::Random (99);
+    const auto before = valuesOf (fake);
+
+    ASSERT_EQ (engine.mutate (&fake), 3);
+
+    juce::Random draws (99);
+    for (int i : { 0, 2, 5 })
+    {
+        const auto r = draws.nextFloat();
+        const auto x = ((r + r) - 1.0f) * engine.intensity + before[(size_t) i];
+        EXPECT_EQ (fake.valueOf (i), x < 0.0f ? 0.0f : juce::jmin (1.0f, x)) << names[i];
+    }
+
+    for (int i : { 1, 3, 4, 6, 7 })
+        EXPECT_EQ (fake.valueOf (i), before[(size_t) i]) << names[i];
+
+    // Undo puts back every entry of the snapshot, also those the mutation never touched.
+    for (int i = 0; i < names.size(); ++i)
+        fake.setValueOf (i, 0.95f);
+
+    engine.undo (&fake);
+    EXPECT_EQ (valuesOf (fake), before);
+}

@@ -1,5 +1,6 @@
 #include "editor/VellmoxEditor.h"
 #include "engine/VellmoxProcessor.h"
+#include "tests/common/EngineSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,9 @@ TEST (Module, FactoryPublishesTheEffectAndItsController)
     const auto so = productBundle().getChildFile ("Contents/x86_64-linux/Vellmox FX.so");
     ASSERT_TRUE (so.existsAsFile()) << so.getFullPathName();
 
-    void* handle = ::dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after the dlclose below: the leak check at exit cannot read the thread-local
+    // blocks of a module that has been unloaded and loaded again by later tests.
+    void* handle = ::dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE (handle, nullptr) << ::dlerror();
 
     using EntryFn = bool (*) (void*);
@@ -157,7 +160,10 @@ TEST (Module, FactoryPublishesTheEffectAndItsController)
     ::dlclose (handle);
 }
 
-TEST (Module, HostSeesAnEffectWithOnlyTheBypassParameter)
+// Besides "Bypass" the host sees the framework's MIDI controller parameters (16 channels of 130
+// controllers: the 128 CCs, channel pressure and pitch bend), which carry no automation flag:
+// they only serve the host's MIDI mapping.
+TEST (Module, HostSeesAnEffectWithBypassAndUnautomatableMidiControllerParameters)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
@@ -176,9 +182,103 @@ TEST (Module, HostSeesAnEffectWithOnlyTheBypassParameter)
     juce::String error;
     auto instance = format.createInstanceFromDescription (description, 44100.0, 512, error);
     ASSERT_NE (instance, nullptr) << error;
-    ASSERT_EQ (instance->getParameters().size(), 1);
-    EXPECT_EQ (instance->getParameters()[0]->getName (64), "Bypass");
     EXPECT_TRUE (instance->acceptsMidi());
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), 1 + 16 * 130);
+    int bypass = 0, controllers = 0;
+
+    for (auto* parameter : parameters)
+    {
+        const auto name = parameter->getName (64);
+
+        if (name == "Bypass")
+            ++bypass;
+        else if (name.startsWith ("MIDI CC"))
+            ++controllers;
+
+        if (name != "Bypass")
+            EXPECT_FALSE (parameter->isAutomatable()) << name;
+    }
+
+    EXPECT_EQ (bypass, 1);
+    EXPECT_EQ (controllers, 16 * 130);
+}
+
+// As a host plays a track: a note, the mod wheel, pitch bend and channel pressure reach the
+// plug-in hosted inside the module.
+TEST (Module, MidiControllersPitchBendAndPressureReachTheHostedPlugin)
+{
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (describeBundle (productBundle()), 44100.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    // The project's state names the hosted plug-in; the host hands it over in its own form.
+    juce::XmlElement vellmox ("VELLMOX");
+    vellmox.addChildElement (describeFixture ("VxSynth").createXml().release());
+    juce::MemoryBlock componentState;
+    juce::AudioProcessor::copyXmlToBinary (vellmox, componentState);
+    juce::XmlElement hostState ("VST3PluginState");
+    hostState.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock hostBlock;
+    juce::AudioProcessor::copyXmlToBinary (hostState, hostBlock);
+    instance->setStateInformation (hostBlock.getData(), (int) hostBlock.getSize());
+
+    // The module applies it on its own message thread; the hosted plug-in's state then shows
+    // inside the module's, each wrapped by a VST3 host as its component's state.
+    const auto componentXml = [] (const juce::MemoryBlock& hostBlock) -> std::unique_ptr<juce::XmlElement>
+    {
+        auto outer = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize());
+        juce::MemoryBlock inner;
+
+        if (outer == nullptr || outer->getChildByName ("IComponent") == nullptr
+            || ! inner.fromBase64Encoding (outer->getChildByName ("IComponent")->getAllSubText().trim()))
+            return {};
+
+        return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
+    };
+
+    const auto hostedDiagnostics = [&]() -> std::unique_ptr<juce::XmlElement>
+    {
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        auto xml = componentXml (state);
+        auto* stateElement = xml != nullptr ? xml->getChildByName ("STATE") : nullptr;
+        juce::MemoryBlock hosted;
+
+        if (stateElement == nullptr || ! hosted.fromBase64Encoding (stateElement->getStringAttribute ("data")))
+            return {};
+
+        auto fixture = componentXml (hosted);
+        auto* diag = fixture != nullptr ? fixture->getChildByName ("DIAG") : nullptr;
+        return diag != nullptr ? std::make_unique<juce::XmlElement> (*diag) : nullptr;
+    };
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return hostedDiagnostics() != nullptr; }, 10000));
+
+    instance->prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 99), 10);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 20);
+    midi.addEvent (juce::MidiMessage::channelPressureChange (1, 77), 30);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+        midi.clear();
+    }
+
+    auto diag = hostedDiagnostics();
+    ASSERT_NE (diag, nullptr);
+    EXPECT_EQ (diag->getIntAttribute ("notes"), 1);
+    EXPECT_EQ (diag->getIntAttribute ("cc1"), 99);
+    EXPECT_NEAR (diag->getIntAttribute ("pitch"), 12000, 2);
+    EXPECT_EQ (diag->getIntAttribute ("pressure"), 77);
+    instance->releaseResources();
 }
 
 TEST (Module, BypassPassesInputUnchangedAndProcessingLimits)

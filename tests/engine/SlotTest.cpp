@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace vellmox::test;
 
 namespace
@@ -197,15 +200,31 @@ TEST_F (SlotFixture, UnloadWithNothingHostedQueuesNothingButReportsNoLatency)
     EXPECT_EQ (midi.getNumEvents(), 0);
 }
 
-TEST_F (SlotFixture, PanicOfTheOldPluginReachesTheNewOneWithItsFirstBlock)
+TEST_F (SlotFixture, PanicOfTheOldPluginReachesTheNewOneWhileTheHostKeepsProcessing)
 {
     load ("VxTestEffect");
-    load ("VxSynth"); // its client turns MIDI controllers into events again
 
-    juce::AudioBuffer<float> buffer (2, block);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    slot.process (buffer, midi);
+    // The host's audio thread goes on during the load: the blocks it processes while nothing is
+    // published must not take the panic meant for the new plug-in.
+    std::atomic<bool> running { true };
+    std::thread audio ([this, &running]
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+
+        while (running.load())
+        {
+            buffer.clear();
+            midi.clear();
+            slot.process (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    load ("VxSynth"); // its client turns MIDI controllers into events again
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    running = false;
+    audio.join();
 
     auto diag = fixtureDiagnostics (*slot.instance);
     ASSERT_NE (diag, nullptr);
@@ -269,4 +288,105 @@ TEST_F (SlotFixture, EditorIsThePluginsOwnOrAGenericOne)
     load ("VxNoEditor");
     auto generic = slot.createEditor();
     EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (generic.get()), nullptr);
+}
+
+// Embedding asks the hosted plug-in for one view only.
+TEST_F (SlotFixture, AnEditorCreatesOneViewOfThePlugin)
+{
+    load ("VxTestEffect");
+
+    for (int opening = 1; opening <= 2; ++opening)
+    {
+        auto editor = slot.createEditor();
+        ASSERT_NE (editor, nullptr);
+        auto diag = fixtureDiagnostics (*slot.instance);
+        ASSERT_NE (diag, nullptr);
+        EXPECT_EQ (diag->getIntAttribute ("editors"), opening);
+    }
+}
+
+namespace
+{
+struct ScopedThrowAt
+{
+    explicit ScopedThrowAt (const char* stage) { ::setenv ("VXFIXTURE_THROW_AT", stage, 1); }
+    ~ScopedThrowAt() { ::unsetenv ("VXFIXTURE_THROW_AT"); }
+};
+} // namespace
+
+// A plug-in that throws while it is created or prepared is a failed load; one that throws while
+// making its editor gives no editor; either way the audio goes on and is never left withdrawn.
+TEST_F (SlotFixture, ThrowsWhileCreatingPreparingOrMakingTheEditorAreContained)
+{
+    const auto thrower = describeFixture ("VxThrower");
+
+    for (auto* stage : { "create", "prepare" })
+    {
+        SCOPED_TRACE (stage);
+        load ("VxTestEffect");
+        const ScopedThrowAt throwing (stage);
+        juce::String error;
+        EXPECT_FALSE (slot.loadFromDescription (thrower, error));
+        EXPECT_TRUE (error.contains ("fixture asked to throw")) << error;
+        EXPECT_EQ (slot.instance, nullptr);
+        EXPECT_EQ (slot.activeInstance.load(), nullptr);
+        EXPECT_EQ (slot.requiredChannels, 0);
+    }
+
+    load ("VxThrower");
+    {
+        const ScopedThrowAt throwing ("editor");
+        juce::String error;
+        EXPECT_EQ (slot.createEditor (error), nullptr);
+        EXPECT_TRUE (error.contains ("fixture asked to throw")) << error;
+        EXPECT_EQ (slot.activeInstance.load(), slot.instance.get());
+    }
+
+    // A host activation in which the plug-in throws leaves it out of the audio path until the
+    // next activation succeeds.
+    {
+        const ScopedThrowAt throwing ("prepare");
+        slot.release();
+        slot.prepare (rate, block / 2);
+        EXPECT_EQ (slot.activeInstance.load(), nullptr);
+        slot.suspendAudio();
+        slot.resumeAudio();
+        EXPECT_EQ (slot.activeInstance.load(), nullptr);
+    }
+
+    slot.prepare (rate, block);
+    EXPECT_EQ (slot.activeInstance.load(), slot.instance.get());
+    EXPECT_GT (process (makeSignal (2, block)).getMagnitude (0, block), 0.1f);
+}
+
+// A host activation at a new rate prepares the hosted plug-in for it.
+TEST_F (SlotFixture, ReactivationAtANewSampleRateReachesThePlugin)
+{
+    load ("VxTestEffect");
+    slot.release();
+    slot.prepare (96000.0, 256);
+    process (makeSignal (2, 256));
+
+    auto diag = fixtureDiagnostics (*slot.instance);
+    ASSERT_NE (diag, nullptr);
+    EXPECT_EQ (diag->getDoubleAttribute ("rate"), 96000.0);
+    EXPECT_EQ (slot.instance->getSampleRate(), 96000.0);
+    EXPECT_EQ (slot.instance->getBlockSize(), 256);
+}
+
+// A mono host block with a stereo plug-in: the one channel feeds input 1, input 2 stays silent,
+// and output 1 comes back.
+TEST_F (SlotFixture, MonoHostBlockWithAStereoPlugin)
+{
+    load ("VxTestEffect");
+    const auto input = makeSignal (1, block);
+    const auto out = process (input);
+    ASSERT_EQ (out.getNumChannels(), 1);
+    EXPECT_LT (maxDifference (out, reference.run (halved (input, 1)), 1), 1.0e-6f);
+
+    auto diag = fixtureDiagnostics (*slot.instance);
+    ASSERT_NE (diag, nullptr);
+    EXPECT_EQ (diag->getIntAttribute ("channels"), 2);
+    EXPECT_GT (diag->getDoubleAttribute ("peak0"), 0.1);
+    EXPECT_EQ (diag->getDoubleAttribute ("peak1"), 0.0);
 }

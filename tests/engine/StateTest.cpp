@@ -172,35 +172,79 @@ TEST (SavedState, RestoreWithoutPluginKeepsTheHostedOneRunning)
     EXPECT_EQ (other.pluginSlot.instance, nullptr);
 }
 
-TEST (SavedState, PluginThatIsNotInstalledLeavesAnEmptySlotAndKeepsTheOldName)
+// A project opened where its plug-in is not installed keeps that plug-in and its state through
+// every save, whatever was hosted before; once the plug-in is there, the project loads it.
+TEST (SavedState, PluginThatIsNotInstalledIsKeptWithItsStateUntilItIsThere)
 {
-    VellmoxProcessor processor;
-    loadInto (processor, "VxTestEffect");
-    const auto previous = processor.hostedDescription;
-    int willChange = 0, refreshed = 0;
-    processor.onHostedInstanceWillChange = [&] { ++willChange; };
-    processor.onStateRestored = [&] { ++refreshed; };
+    VellmoxProcessor author;
+    loadInto (author, "VxTestEffect");
+    author.mutationEngine.intensity = 0.4f;
+    author.mutationEngine.mutate (author.pluginSlot.instance.get());
+    const auto values = valuesOf (*author.pluginSlot.instance);
 
-    auto missing = describeFixture ("VxTestEffect");
-    missing.fileOrIdentifier = fixtureBundle ("Uninstalled").getFullPathName();
-    missing.name = "Uninstalled";
-    juce::XmlElement root ("VELLMOX");
-    root.addChildElement (missing.createXml().release());
-    root.createNewChildElement ("MUTATION")->setAttribute ("intensity", 0.7);
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (root, block);
+    // The same project, on a machine where the plug-in lives elsewhere (not yet installed).
+    const auto laterFolder = makeTempFolder ("later");
+    auto project = savedXml (author);
+    project->getChildByName ("PLUGIN")->setAttribute ("file", laterFolder.getChildFile ("VxTestEffect.vst3").getFullPathName());
+    const auto pluginElement = project->getChildByName ("PLUGIN")->toString();
+    const auto stateText = project->getChildByName ("STATE")->getStringAttribute ("data");
+    juce::MemoryBlock projectBlock;
+    juce::AudioProcessor::copyXmlToBinary (*project, projectBlock);
 
-    restore (processor, block);
-    EXPECT_EQ (willChange, 1);
-    EXPECT_EQ (refreshed, 1);
-    EXPECT_EQ (processor.pluginSlot.instance, nullptr);
-    EXPECT_TRUE (processor.hasHostedPlugin);
-    EXPECT_EQ (processor.hostedDescription.name, previous.name);
-    EXPECT_FLOAT_EQ (processor.mutationEngine.intensity, 0.7f);
+    VellmoxProcessor fresh, hostingAnother;
+    loadInto (hostingAnother, "VxMono");
 
-    auto xml = savedXml (processor);
-    EXPECT_EQ (xml->getChildByName ("PLUGIN")->getStringAttribute ("name"), previous.name);
-    EXPECT_EQ (xml->getChildByName ("STATE"), nullptr);
+    for (auto* processor : { &fresh, &hostingAnother })
+    {
+        int willChange = 0, refreshed = 0;
+        processor->onHostedInstanceWillChange = [&] { ++willChange; };
+        processor->onStateRestored = [&] { ++refreshed; };
+
+        restore (*processor, projectBlock);
+        EXPECT_EQ (willChange, 1);
+        EXPECT_EQ (refreshed, 1);
+        EXPECT_EQ (processor->pluginSlot.instance, nullptr);
+        EXPECT_FLOAT_EQ (processor->mutationEngine.intensity, 0.4f);
+
+        // Saved twice (an autosave, then the user's save): the same plug-in and state each time.
+        for (int saving = 0; saving < 2; ++saving)
+        {
+            auto xml = savedXml (*processor);
+            ASSERT_NE (xml->getChildByName ("PLUGIN"), nullptr);
+            ASSERT_NE (xml->getChildByName ("STATE"), nullptr);
+            EXPECT_EQ (xml->getChildByName ("PLUGIN")->toString(), pluginElement);
+            EXPECT_EQ (xml->getChildByName ("STATE")->getStringAttribute ("data"), stateText);
+        }
+
+        processor->onHostedInstanceWillChange = nullptr;
+        processor->onStateRestored = nullptr;
+    }
+
+    // Another restore replaces what was kept.
+    {
+        VellmoxProcessor other;
+        restore (other, projectBlock);
+        juce::XmlElement noPlugin ("VELLMOX");
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (noPlugin, block);
+        restore (other, block);
+        auto xml = savedXml (other);
+        EXPECT_EQ (xml->getChildByName ("PLUGIN"), nullptr);
+        EXPECT_EQ (xml->getChildByName ("STATE"), nullptr);
+    }
+
+    // So does a plug-in the user loads.
+    loadInto (fresh, "VxMono");
+    auto reloaded = savedXml (fresh);
+    EXPECT_NE (reloaded->getChildByName ("STATE")->getStringAttribute ("data"), stateText);
+
+    // The plug-in installed: the block saved without it brings it back with its state.
+    const auto savedWithout = save (hostingAnother);
+    ASSERT_TRUE (fixtureBundle ("VxTestEffect").copyDirectoryTo (laterFolder.getChildFile ("VxTestEffect.vst3")));
+    VellmoxProcessor installed;
+    restore (installed, savedWithout);
+    ASSERT_NE (installed.pluginSlot.instance, nullptr);
+    EXPECT_EQ (valuesOf (*installed.pluginSlot.instance), values);
 }
 
 TEST (SavedState, RestoreFromAnotherThreadWaitsForTheMessageThread)

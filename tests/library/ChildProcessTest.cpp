@@ -87,3 +87,32 @@ TEST (ChildProcess, DestroyingARunningChildEndsIt)
 
     EXPECT_FALSE (hasChildProcesses());
 }
+
+// A run is ended by whichever kill reached it first: a watchdog's kill followed by a cancel is
+// still the watchdog's, and the other way round.
+TEST (ChildProcess, TheFirstKillsReasonIsKept)
+{
+    using Reason = ChildProcessLinux::KillReason;
+    const std::pair<Reason, Reason> orders[] = { { Reason::timeLimit, Reason::cancel }, { Reason::cancel, Reason::timeLimit } };
+
+    for (auto [first, second] : orders)
+    {
+        ChildProcessLinux process;
+        ASSERT_TRUE (process.start (standInArgs ("hang")));
+        EXPECT_EQ (process.getKillReason(), Reason::none);
+        EXPECT_TRUE (process.kill (first));
+        EXPECT_TRUE (process.kill (second));
+        process.readAllProcessOutput();
+        EXPECT_EQ (process.getKillReason(), first);
+        EXPECT_TRUE (process.endedBySignal());
+    }
+
+    // The reader's own time limit counts as one.
+    ChildProcessLinux limited;
+    ASSERT_TRUE (limited.start (standInArgs ("hang")));
+    limited.readAllProcessOutput (200);
+    EXPECT_EQ (limited.getKillReason(), Reason::timeLimit);
+    EXPECT_FALSE (limited.kill (Reason::cancel)) << "reaped: nothing to kill";
+    EXPECT_EQ (limited.getKillReason(), Reason::timeLimit);
+    EXPECT_FALSE (hasChildProcesses());
+}

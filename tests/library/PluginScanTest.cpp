@@ -6,6 +6,9 @@
 
 #include <regex>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace vellmox::test;
 
 namespace
@@ -33,6 +36,16 @@ juce::StringArray resultLines (const juce::StringArray& lines)
 
     result.sort (false);
     return result;
+}
+
+// "name @ file" of every known plug-in, sorted.
+juce::StringArray knownNames (const PluginScanDatabase& db)
+{
+    juce::StringArray names;
+    for (auto& d : db.knownList.getTypes())
+        names.add (d.name + " @ " + d.fileOrIdentifier);
+    names.sort (false);
+    return names;
 }
 
 bool sameCounters (const ScanCounters& a, const ScanCounters& b)
@@ -78,7 +91,7 @@ protected:
 
 TEST_F (Scan, ScansEveryKindOfPluginFile)
 {
-    db.scannerTimeoutMs = 5000; // long enough for every good plug-in, even on a busy machine
+    db.scannerTimeoutMs = 8000; // long enough for every good plug-in, even on a busy machine
     const auto effect = installBundle (fixtureBundle ("VxTestEffect"), plugins);
     const auto synth = installBundle (fixtureBundle ("VxSynth"), plugins.getChildFile ("nested/deeper"));
     const auto multi = installBundle (fixtureBundle ("VxMulti"), plugins);
@@ -109,11 +122,7 @@ TEST_F (Scan, ScansEveryKindOfPluginFile)
     expected.effects = 4;
     EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
 
-    juce::StringArray names;
-    for (auto& d : db.knownList.getTypes())
-        names.add (d.name + " @ " + d.fileOrIdentifier);
-    names.sort (false);
-    EXPECT_EQ (names, juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + chatty.getFullPathName(),
+    EXPECT_EQ (knownNames (db), juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + chatty.getFullPathName(),
                                            "VxMulti Alpha @ " + multi.getFullPathName(),
                                            "VxMulti Beta @ " + multi.getFullPathName(),
                                            "VxSynth @ " + synth.getFullPathName(),
@@ -203,7 +212,8 @@ TEST_F (Scan, MissingScannerProgram)
     EXPECT_EQ (db.crashFile.getSize(), 0);
 }
 
-TEST_F (Scan, SameFileListedTwiceIsKnownOnce)
+// A folder named twice in the search path, or reached again through a link, is searched once.
+TEST_F (Scan, SameFolderListedTwiceIsScannedOnce)
 {
     installBundle (fixtureBundle ("VxSynth"), plugins);
     juce::FileSearchPath twice;
@@ -212,11 +222,80 @@ TEST_F (Scan, SameFileListedTwiceIsKnownOnce)
     db.searchPathOverride = twice;
 
     scan();
-    EXPECT_EQ (db.lastScan.enumerated, 2);
-    EXPECT_EQ (db.lastScan.succeeded, 2);
-    EXPECT_EQ (db.lastScan.types, 2);
-    EXPECT_EQ (db.lastScan.instruments, 2);
+    EXPECT_EQ (db.lastScan.enumerated, 1);
+    EXPECT_EQ (db.lastScan.succeeded, 1);
+    EXPECT_EQ (db.lastScan.types, 1);
+    EXPECT_EQ (db.lastScan.instruments, 1);
     EXPECT_EQ (db.knownList.getNumTypes(), 1);
+}
+
+namespace
+{
+// Gives an entry of a folder a name of raw bytes, which need not be UTF-8.
+void renameRaw (const juce::File& from, const std::string& folder, const char* rawName)
+{
+    const auto target = folder + "/" + rawName;
+    ASSERT_EQ (::rename (from.getFullPathName().toRawUTF8(), target.c_str()), 0) << target;
+}
+
+void linkTo (const juce::File& target, const juce::File& link)
+{
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+}
+} // namespace
+
+// A plug-in folder as users have them: plug-ins that crash, hang, chatter, or crash while they
+// are unloaded, names from other systems that are not UTF-8, links to bundles elsewhere and
+// link loops. Each plug-in is listed once and the host's process lives on.
+TEST_F (Scan, MessyFolderListsEachPluginOnce)
+{
+    db.scannerTimeoutMs = 8000; // long enough for every good plug-in, even on a busy machine
+    const auto effect = installBundle (fixtureBundle ("VxTestEffect"), plugins);
+    const auto chatty = installBundle (fixtureBundle ("VxChatty"), plugins);
+    const auto unload = installBundle (fixtureBundle ("VxCrashOnUnload"), plugins.getChildFile ("sub"));
+    const auto crash = installBundle (fixtureBundle ("VxCrashOnLoad"), plugins);
+    const auto hang = installBundle (fixtureBundle ("VxHangOnLoad"), plugins);
+
+    // Latin-1 names: a folder "Caf\xe9" holding a bundle, and a bundle of its own.
+    const auto staging = makeTempFolder ("staging");
+    const auto pluginsPath = plugins.getFullPathName().toStdString();
+    ASSERT_EQ (::mkdir ((pluginsPath + "/Caf\xe9").c_str(), 0755), 0);
+    renameRaw (installBundle (fixtureBundle ("VxQuad"), staging), pluginsPath + "/Caf\xe9", "VxQuad.vst3");
+    renameRaw (installBundle (fixtureBundle ("VxWide"), staging), pluginsPath, "Wide\xc0.vst3");
+
+    // Links: to a bundle elsewhere (listed), to one already listed (not again), and loops.
+    const auto elsewhere = installBundle (fixtureBundle ("VxMono"), makeTempFolder ("elsewhere"));
+    const auto linked = plugins.getChildFile ("VxMono.vst3");
+    linkTo (elsewhere, linked);
+    linkTo (effect, plugins.getChildFile ("sub/Again.vst3"));
+    linkTo (plugins, plugins.getChildFile ("loop"));
+    linkTo (plugins.getChildFile ("sub"), plugins.getChildFile ("sub/deeper"));
+    linkTo (plugins, plugins.getChildFile ("sub/up"));
+
+    scan();
+
+    ScanCounters expected;
+    expected.enumerated = 6;
+    expected.succeeded = 4; // effect, chatty, the one that crashes at unload, the linked one
+    expected.empty = 2;     // crash, hang
+    expected.types = 4;
+    expected.effects = 4;
+    EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
+
+    EXPECT_EQ (knownNames (db), juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + chatty.getFullPathName(),
+                                           "VxCrashOnUnload @ " + unload.getFullPathName(),
+                                           "VxMono @ " + linked.getFullPathName(),
+                                           "VxTestEffect @ " + effect.getFullPathName() }));
+
+    juce::StringArray expectedLines { "OK(1 types, 1 fx)\t" + effect.getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + chatty.getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + unload.getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + linked.getFullPathName(),
+                                      "EMPTY\t" + crash.getFullPathName(),
+                                      "EMPTY\t" + hang.getFullPathName() };
+    expectedLines.sort (false);
+    EXPECT_EQ (resultLines (logLines (db)), expectedLines) << resultLines (logLines (db)).joinIntoString ("\n");
+    EXPECT_FALSE (hasChildProcesses());
 }
 
 TEST_F (Scan, CancelEndsRunningScannersAtOnce)
@@ -267,4 +346,122 @@ TEST (ScanFolders, FrameworkDefaultsOnly)
 
     ::unsetenv ("ProgramFiles");
     ::unsetenv ("APPDATA");
+}
+
+namespace
+{
+// A scan whose scanner program is the stand-in, which behaves as each bundle's name says
+// ("<anything>@<mode>.vst3").
+class StandInScan : public Scan
+{
+protected:
+    void SetUp() override
+    {
+        Scan::SetUp();
+        const auto host = makeTempFolder ("host");
+        db.moduleFile = host.getChildFile ("Host.vst3/Contents/x86_64-linux/Host.so");
+        ASSERT_TRUE (db.moduleFile.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (db.moduleFile.create().wasOk());
+        scanner = host.getChildFile ("Host.vst3/Contents/Resources/VellmoxScanner");
+        installProgram (standInScanner(), scanner);
+    }
+
+    juce::File bundle (const juce::String& name)
+    {
+        const auto folder = plugins.getChildFile (name + ".vst3");
+        EXPECT_TRUE (folder.createDirectory().wasOk());
+        return folder;
+    }
+
+    juce::File scanner;
+};
+} // namespace
+
+TEST_F (StandInScan, AtMostFourScannerProgramsRunAtOnce)
+{
+    db.maxScanWorkers = 16;
+    ASSERT_TRUE (plugins.getSiblingFile ("running").createDirectory().wasOk());
+
+    for (int i = 0; i < 12; ++i)
+        bundle (juce::String (i) + "@concurrent");
+
+    scan();
+    ASSERT_EQ (db.knownList.getNumTypes(), 12);
+    int most = 0;
+
+    for (auto& d : db.knownList.getTypes())
+        most = juce::jmax (most, d.name.getIntValue());
+
+    EXPECT_LE (most, 4);
+    EXPECT_GE (most, 2) << "the runs overlap";
+}
+
+TEST_F (StandInScan, BadOutputAndStartFailuresAreCountedAndLogged)
+{
+    const auto bad = bundle ("1@garbage"), good = bundle ("2@mixed"), silent = bundle ("3@nothing");
+    scan();
+
+    ScanCounters expected;
+    expected.enumerated = 3;
+    expected.succeeded = 1;
+    expected.empty = 2; // what printed garbage and what printed nothing
+    expected.types = 1;
+    expected.effects = 1;
+    EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
+
+    juce::StringArray lines { "BAD_OUTPUT\t" + bad.getFullPathName(), "OK(1 types, 1 fx)\t" + good.getFullPathName(),
+                              "EMPTY\t" + silent.getFullPathName() };
+    lines.sort (false);
+    EXPECT_EQ (resultLines (logLines (db)), lines);
+    EXPECT_EQ (db.getCrashedFiles().size(), 1u) << "only the silent one is a crash";
+    EXPECT_EQ (db.getCrashedFiles().count (silent.getFullPathName()), 1u);
+
+    // A scanner program that cannot be executed fails to start for every file.
+    ASSERT_TRUE (scanner.setExecutePermission (false));
+    db.clearCrashList(); // as the browser does before a scan
+    scan();
+    expected = {};
+    expected.enumerated = 3;
+    expected.startFailed = 3;
+    EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
+    lines = { "START_FAILED\t" + bad.getFullPathName(), "START_FAILED\t" + good.getFullPathName(),
+              "START_FAILED\t" + silent.getFullPathName() };
+    lines.sort (false);
+    EXPECT_EQ (resultLines (logLines (db)), lines);
+    EXPECT_TRUE (db.getCrashedFiles().empty());
+}
+
+// Runs that finished before a cancel keep their log lines, counters and library entries.
+TEST_F (StandInScan, CancelKeepsWhatFinishedRunsFound)
+{
+    const auto good = bundle ("a@mixed"), empty = bundle ("b@ok-empty");
+    for (auto name : { "c@hang", "d@hang", "e@hang", "f@hang" })
+        bundle (name);
+
+    auto state = std::make_shared<PluginScanState>();
+    ScanThread thread (db, state);
+    ASSERT_TRUE (thread.startThread (juce::Thread::Priority::low));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return state->progress.load() >= 2.0 / 6.0 - 1.0e-9; }, 20000));
+    juce::Thread::sleep (200);
+
+    thread.signalThreadShouldExit();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return state->done.load(); }, 10000));
+    EXPECT_TRUE (thread.waitForThreadToExit (5000));
+
+    const auto lines = logLines (db);
+    EXPECT_EQ (lines[3], "(scan cancelled)\r");
+    juce::StringArray kept { "OK(1 types, 1 fx)\t" + good.getFullPathName(), "OK(0 types, 0 fx)\t" + empty.getFullPathName() };
+    kept.sort (false);
+    EXPECT_EQ (resultLines (lines), kept);
+
+    ScanCounters expected;
+    expected.enumerated = 6;
+    expected.succeeded = 2;
+    expected.types = 1;
+    expected.effects = 1;
+    EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
+    ASSERT_EQ (db.knownList.getNumTypes(), 1);
+    EXPECT_EQ (db.knownList.getTypes()[0].name, "Stand In");
+    EXPECT_TRUE (db.getCrashedFiles().empty());
+    EXPECT_FALSE (hasChildProcesses());
 }

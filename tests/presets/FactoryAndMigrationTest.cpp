@@ -176,3 +176,55 @@ TEST_F (PresetFolders, MigratingAFolderNeverRemovesAFileOfTheSameName)
     EXPECT_TRUE (oldPresetsDir().getChildFile ("favorites.xml/Inner.xml").existsAsFile());
     EXPECT_EQ (manager->getPresetNames ("Empty Target"), juce::StringArray ("Moved"));
 }
+
+// Factory and migrated copies of names that only just fit the file system arrive, and names
+// that are not UTF-8 are passed over.
+TEST_F (PresetFolders, FactoryAndMigrationCopyLongNamesAndSkipNamesThatAreNotUtf8)
+{
+    const auto longName = juce::String::repeatedString (juce::String::fromUTF8 ("\xd0\x96"), 122);
+    // Written in place: the framework's own writing goes through a longer temporary name.
+    const auto writeInPlace = [] (const juce::File& file, const juce::String& text)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+        out << text;
+    };
+    writeInPlace (factoryDir().getChildFile ("Dev").getChildFile (longName + ".xml"), presetText ("factory"));
+    writeInPlace (oldPresetsDir().getChildFile (longName + ".xml"), presetText ("migrated"));
+
+    const auto oldPath = oldPresetsDir().getFullPathName().toStdString();
+    const auto factoryPath = factoryDir().getChildFile ("Dev").getFullPathName().toStdString();
+    ASSERT_EQ (::mkdir ((oldPath + "/Caf\xe9").c_str(), 0755), 0);
+    ASSERT_EQ (::mkdir ((factoryDir().getFullPathName().toStdString() + "/\xff").c_str(), 0755), 0);
+    writeFile (oldPresetsDir().getChildFile ("tmp.xml"), presetText ("x"));
+    ASSERT_EQ (::rename ((oldPath + "/tmp.xml").c_str(), (oldPath + "/Old\xe9.xml").c_str()), 0);
+    writeFile (factoryDir().getChildFile ("Dev/tmp.xml"), presetText ("x"));
+    ASSERT_EQ (::rename ((factoryPath + "/tmp.xml").c_str(), (factoryPath + "/Fac\xe9.xml").c_str()), 0);
+
+    auto manager = makeManager();
+    EXPECT_EQ (manager->getCategories(), juce::StringArray ("Dev"));
+    EXPECT_EQ (manager->getPresetNames ("Dev"), juce::StringArray (longName));
+    EXPECT_TRUE (presetsDir().getChildFile (longName + ".xml").existsAsFile());
+    EXPECT_TRUE (presetsDir().getChildFile (".factory_installed_v6").existsAsFile());
+    EXPECT_TRUE (presetsDir().getChildFile (".migrated_v1").existsAsFile());
+}
+
+// The bundle carries exactly the factory presets of the sources: none deleted since survive.
+TEST (ShippedPresets, BundleHoldsExactlyTheSourcesPresets)
+{
+    const auto bundlePresets = juce::File (VELLMOX_PRODUCT_DIR).getChildFile ("Vellmox FX.vst3/Contents/x86_64-linux/Presets");
+    const auto sourcePresets = juce::File (VELLMOX_SOURCE_DIR).getChildFile ("resources/Presets");
+
+    const auto relativeFiles = [] (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (auto& file : folder.findChildFiles (juce::File::findFiles, true))
+            names.add (file.getRelativePathFrom (folder));
+        names.sort (false);
+        return names;
+    };
+
+    ASSERT_TRUE (bundlePresets.isDirectory());
+    EXPECT_EQ (relativeFiles (bundlePresets), relativeFiles (sourcePresets));
+}

@@ -1,6 +1,9 @@
 #include "tests/presets/PresetTestSupport.h"
 
+#include <cstring>
 #include <cwctype>
+#include <dirent.h>
+#include <sys/stat.h>
 
 using vellmox::test::PresetFolders;
 using vellmox::test::snapshotTree;
@@ -497,4 +500,75 @@ TEST_F (PresetFolders, ProductFoldersLieInTheUsersApplicationDataFolder)
     EXPECT_TRUE (expected.isDirectory());
     EXPECT_TRUE (expected.getChildFile (".migrated_v1").existsAsFile());
     EXPECT_TRUE (expected.getFullPathName().startsWith (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName()));
+}
+
+//==============================================================================
+namespace
+{
+juce::StringArray rawEntryNamesOf (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (auto* e = ::readdir (dir))
+            if (std::strcmp (e->d_name, ".") != 0 && std::strcmp (e->d_name, "..") != 0)
+                names.add (juce::String::toHexString (e->d_name, (int) std::strlen (e->d_name), 0));
+
+        ::closedir (dir);
+    }
+
+    return names;
+}
+} // namespace
+
+// Every name whose file fits the file system (255 bytes with ".xml") saves, and no temporary
+// file is left beside it.
+TEST_F (PresetFolders, LongNamesSaveAsFarAsTheirFileFits)
+{
+    auto manager = makeManager();
+    PresetManager::Preset p = fullPreset();
+    p.category = "Dev";
+
+    struct Case { juce::String name; bool saves; };
+    const Case cases[] = {
+        { juce::String::repeatedString (utf8 ("\xd0\x96"), 122), true },  // 244 bytes of Cyrillic
+        { juce::String::repeatedString ("n", 251), true },                 // 255 bytes with ".xml"
+        { juce::String::repeatedString ("m", 252), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name.getNumBytesAsUTF8());
+        p.name = c.name;
+        EXPECT_EQ (manager->savePreset (p), c.saves);
+
+        if (c.saves)
+        {
+            PresetManager::Preset back;
+            ASSERT_TRUE (manager->loadPreset ("Dev", c.name, back));
+            expectSamePreset (back, p);
+        }
+    }
+
+    EXPECT_EQ (rawEntryNamesOf (presetsDir().getChildFile ("Dev")).size(), 2) << "no temporary files left";
+}
+
+// Names from other systems that are not UTF-8 are left out of every list; nothing overflows.
+TEST_F (PresetFolders, EntriesWhoseNamesAreNotUtf8AreLeftOut)
+{
+    writeFile (presetsDir().getChildFile ("Dev/Good.xml"), presetText ("Good"));
+    const auto dev = presetsDir().getChildFile ("Dev").getFullPathName().toStdString();
+
+    for (auto* raw : { "/Caf\xe9.xml", "/\xc0\xaf.xml", "/x\x80y.xml" })
+    {
+        ASSERT_TRUE (presetsDir().getChildFile ("Dev/Good.xml").copyFileTo (presetsDir().getChildFile ("Dev/tmp.xml")));
+        ASSERT_EQ (::rename ((dev + "/tmp.xml").c_str(), (dev + raw).c_str()), 0);
+    }
+
+    ASSERT_EQ (::mkdir ((presetsDir().getFullPathName().toStdString() + "/Ma\xefve").c_str(), 0755), 0);
+
+    auto manager = makeManager();
+    EXPECT_EQ (manager->getCategories(), juce::StringArray ("Dev"));
+    EXPECT_EQ (manager->getPresetNames ("Dev"), juce::StringArray ("Good"));
 }

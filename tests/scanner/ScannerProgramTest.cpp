@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
 using namespace vellmox::test;
 
 namespace
@@ -167,4 +173,73 @@ TEST (ScannerProgram, CrashingPluginLeavesNoDocument)
 {
     const auto run = runScanner ({ "--plugin-scanner", "VST3", fixtureBundle ("VxCrashOnLoad").getFullPathName() });
     EXPECT_TRUE (run.output.isEmpty());
+}
+
+// The document is out before the framework unloads the plug-in: a crash there loses nothing.
+TEST (ScannerProgram, PluginCrashingWhileUnloadedStillLeavesItsDocument)
+{
+    ChildProcessLinux process;
+    ASSERT_TRUE (process.start ({ scannerProgram().getFullPathName(), "--plugin-scanner", "VST3",
+                                  fixtureBundle ("VxCrashOnUnload").getFullPathName() }));
+    const auto output = process.readAllProcessOutput (60000);
+    EXPECT_TRUE (process.endedBySignal()) << "the fixture crashes in ModuleExit";
+
+    const auto found = parse (output);
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0]->name, "VxCrashOnUnload");
+}
+
+// Bytes that are not UTF-8 name nothing the framework can open: the empty document, no crash.
+TEST (ScannerProgram, ArgumentsThatAreNotUtf8GiveTheEmptyDocument)
+{
+    const auto folder = makeTempFolder ("latin1");
+    const auto bundle = folder.getFullPathName().toStdString() + "/Caf\xe9.vst3";
+    ASSERT_TRUE (fixtureBundle ("VxTestEffect").copyDirectoryTo (folder.getChildFile ("copy.vst3")));
+    ASSERT_EQ (::rename (folder.getChildFile ("copy.vst3").getFullPathName().toRawUTF8(), bundle.c_str()), 0);
+
+    const std::vector<std::vector<std::string>> cases = {
+        { "--plugin-scanner", "VST3", bundle },
+        { "--plugin-scanner", "VST3", "/tmp/\xc0\x80" },
+        { "--plugin-scanner", "VST\xff", fixtureBundle ("VxTestEffect").getFullPathName().toStdString() },
+    };
+
+    for (const auto& arguments : cases)
+    {
+        std::vector<std::string> args { scannerProgram().getFullPathName().toStdString() };
+        args.insert (args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+
+        int fds[2];
+        ASSERT_EQ (::pipe (fds), 0);
+        const auto child = ::fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            ::dup2 (fds[1], STDOUT_FILENO);
+            ::close (fds[0]);
+            ::execv (argv[0], argv.data());
+            ::_exit (127);
+        }
+
+        ::close (fds[1]);
+        juce::MemoryOutputStream output;
+        char buffer[4096];
+
+        for (ssize_t n; (n = ::read (fds[0], buffer, sizeof (buffer))) != 0;)
+            if (n > 0)
+                output.write (buffer, (size_t) n);
+            else if (errno != EINTR)
+                break;
+
+        ::close (fds[0]);
+        int status = 0;
+        ::waitpid (child, &status, 0);
+
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << arguments.back();
+        EXPECT_EQ (output.toString(), emptyDocument) << arguments.back();
+    }
 }

@@ -1,0 +1,298 @@
+// The main component's preset actions: capturing the current setup as a preset, saving it new
+// or over the current one, applying a preset (which reloads its plug-in), the random picks and
+// the preset browser's call-out box.
+#include "editor/MainComponent.h"
+
+#include "editor/PresetActions.h"
+#include "engine/VellmoxProcessor.h"
+#include "presets/PresetAlerts.h"
+#include "presets/PresetBrowser.h"
+#include "presets/SavePresetDialog.h"
+
+using namespace juce;
+
+namespace
+{
+String savedStatus (const String& name, const String& category)
+{
+    return "Saved: " + name + "  [" + category + "]";
+}
+} // namespace
+
+PresetManager::Preset MainComponent::buildPreset()
+{
+    PresetManager::Preset p;
+    p.pluginPath = pluginFile;
+    p.intensity = (float) (intensityDragger.value / 100.0);
+
+    for (auto index : lockList.getLockedIndices())
+        p.lockedParams.push_back (index);
+
+    if (! lockList.presetGroups.empty())
+        p.parameterGroups = lockList.getCurrentGroups();
+
+    if (auto* instance = pluginSlot->instance.get())
+    {
+        p.synthStateBase64 = presetactions::readStateAsBase64 (*instance);
+        const auto description = instance->getPluginDescription();
+        p.pluginClass = description.name;
+        p.pluginClassUid = description.uniqueId;
+    }
+
+    p.windowWidth = getWidth();
+    p.windowHeight = getHeight();
+    adoptThemeIfChangedElsewhere();
+    p.customColor = customColour.getARGB();
+    return p;
+}
+
+void MainComponent::saveNewPreset()
+{
+    // Saving needs a hosted instance to take the state from, as overwriting does.
+    if (pluginName.isEmpty() || pluginSlot->instance == nullptr)
+        return;
+
+    const auto category = manufacturerName.isNotEmpty() ? manufacturerName : pluginName;
+    const auto base = presetName.isNotEmpty() ? presetName : pluginName;
+    auto dialog = std::make_unique<SavePresetDialog> (presetManager, category, SavePresetDialog::proposeName (base, intensityDragger.value));
+
+    dialog->onSave = [safe = SafePointer<MainComponent> (this)] (const String& developer, const String& name)
+    {
+        if (safe != nullptr)
+            safe->savePresetAs (developer, name);
+    };
+
+    if (saveCallOut != nullptr)
+        saveCallOut->dismiss();
+
+    saveCallOut = &CallOutBox::launchAsynchronously (std::move (dialog), saveNewButton.getScreenBounds(), nullptr);
+}
+
+void MainComponent::savePresetAs (const String& category, const String& name)
+{
+    auto save = [safe = SafePointer<MainComponent> (this), category, name]
+    {
+        auto* self = safe.getComponent();
+
+        if (self == nullptr || self->pluginSlot->instance == nullptr)
+            return;
+
+        auto p = self->buildPreset();
+        p.name = name;
+        p.category = category;
+
+        if (! self->presetManager.savePreset (p))
+        {
+            presetalerts::showWarning ("Save Failed", "Could not write preset file.");
+            return;
+        }
+
+        self->presetName = name;
+        self->presetCategory = category;
+        self->overwriteButton.setEnabled (true);
+        self->statusLabel.setText (savedStatus (name, category), dontSendNotification);
+    };
+
+    // A new preset never replaces another one silently.
+    if (presetManager.getPresetFile (category, name).exists())
+    {
+        presetalerts::askQuestion ("Overwrite Preset", "Overwrite \"" + name + "\"?", "Overwrite", "Cancel", save);
+        return;
+    }
+
+    save();
+}
+
+void MainComponent::overwritePreset()
+{
+    if (pluginSlot->instance == nullptr || presetName.isEmpty() || presetCategory.isEmpty())
+        return;
+
+    presetalerts::askQuestion ("Overwrite Preset", "Overwrite \"" + presetName + "\"?", "Overwrite", "Cancel",
+                               [safe = SafePointer<MainComponent> (this), name = presetName, category = presetCategory]
+                               {
+                                   if (safe != nullptr)
+                                       safe->saveCurrentPreset (name, category);
+                               });
+}
+
+void MainComponent::saveCurrentPreset (const String& name, const String& category)
+{
+    if (pluginSlot->instance == nullptr)
+        return;
+
+    auto p = buildPreset();
+    p.name = name;
+    p.category = category;
+
+    if (presetManager.savePreset (p))
+        statusLabel.setText (savedStatus (name, category), dontSendNotification);
+    else
+        presetalerts::showWarning ("Save Failed", "Could not write preset file.");
+}
+
+void MainComponent::applyRandomPick (const PresetManager::FavoriteList& candidates)
+{
+    Random random;
+    const auto& pick = candidates[(size_t) random.nextInt ((int) candidates.size())];
+    PresetManager::Preset p;
+
+    if (presetManager.loadPreset (pick.first, pick.second, p))
+        applyPreset (p);
+}
+
+void MainComponent::loadRandomFavourite()
+{
+    const auto favourites = presetManager.getFavoritePresets();
+
+    if (favourites.empty())
+    {
+        statusLabel.setText ("No favorites saved yet", dontSendNotification);
+        return;
+    }
+
+    applyRandomPick (favourites);
+}
+
+void MainComponent::loadRandomPreset()
+{
+    PresetManager::FavoriteList all;
+
+    for (auto& category : presetManager.getCategories())
+        for (auto& name : presetManager.getPresetNames (category))
+            all.emplace_back (category, name);
+
+    if (all.empty())
+    {
+        statusLabel.setText ("No presets saved yet", dontSendNotification);
+        return;
+    }
+
+    applyRandomPick (all);
+}
+
+void MainComponent::applyPreset (const PresetManager::Preset& p)
+{
+    if (isLoading)
+    {
+        presetalerts::showWarning ("Loading in Progress", "Only one plugin can be loaded at a time. Please wait.");
+        return;
+    }
+
+    const auto types = scanDatabase.knownList.getTypes();
+    const auto* found = presetactions::findPluginType (types, p);
+
+    if (found == nullptr)
+    {
+        presetalerts::showWarning ("Preset Load Failed", "Plugin not found in scanned database:\n" + p.pluginPath
+                                                             + "\n\nScan this plugin from the plugin browser first, then reload the preset.");
+        return;
+    }
+
+    const auto type = *found;
+    const ScopedValueSetter<bool> loading (isLoading, true);
+    removeHostedEditor();
+
+    String error;
+
+    if (! pluginSlot->loadFromDescription (type, error))
+    {
+        // The previous plug-in is gone: the status must not name it any more.
+        statusLabel.setText ("Error: " + error, dontSendNotification);
+        presetalerts::showWarning ("Plugin Load Failed", error);
+        updateContentSize();
+        resized();
+        return;
+    }
+
+    auto* instance = pluginSlot->instance.get();
+    processor.hostedDescription = type;
+    processor.hasHostedPlugin = true;
+    pluginFile = p.pluginPath;
+    pluginName = presetactions::pluginFileStem (type.fileOrIdentifier);
+    presetName = p.name;
+    presetCategory = p.category;
+    manufacturerName = instance->getPluginDescription().manufacturerName;
+
+    intensityDragger.setValue (jlimit (0.0, 100.0, (double) p.intensity * 100.0), false);
+    mutationEngine->intensity = jlimit (0.0f, 1.0f, p.intensity);
+
+    pluginSlot->suspendAudio();
+
+    if (p.synthStateBase64.isNotEmpty())
+        presetactions::applyStateFromBase64 (*instance, p.synthStateBase64);
+
+    if (p.parameterGroups.empty())
+        lockList.clearPresetGroups();
+    else
+        lockList.setPresetGroups (p.parameterGroups);
+
+    lockList.setPlugin (instance);
+    lockList.setLockedIndices (p.lockedParams);
+    pluginSlot->resumeAudio();
+    lockListGeneration = pluginSlot->instanceGeneration;
+
+    embedHostedEditor();
+
+    statusLabel.setText (p.name.isNotEmpty() ? "Preset: " + p.name + "  [" + pluginName + "]" : "Loaded: " + pluginName,
+                         dontSendNotification);
+    dieButton.setEnabled (true);
+    saveNewButton.setEnabled (true);
+    overwriteButton.setEnabled (p.name.isNotEmpty());
+    updateUndoRedoButtons();
+
+    if (p.customColor != 0)
+        setThemeColour (Colour (p.customColor).withAlpha (1.0f));
+
+    repaint();
+
+    // A host save after the editor has closed must find this preset's locks and colour.
+    pushStateToProcessor();
+}
+
+void MainComponent::openPresetBrowser()
+{
+    closePresetBrowser();
+
+    auto browser = std::make_unique<PresetBrowser> (presetManager);
+    browser->onPresetChosen = [safe = SafePointer<MainComponent> (this)] (const PresetManager::Preset& preset)
+    {
+        if (auto* self = safe.getComponent())
+        {
+            self->closePresetBrowser();
+            self->applyPreset (preset);
+        }
+    };
+    browser->setSize (500, 400);
+
+    auto& box = CallOutBox::launchAsynchronously (std::move (browser), presetsButton.getScreenBounds(), nullptr);
+    presetCallOut = &box;
+
+    if (box.getPeer() != nullptr)
+        outsideClickHook = installOutsideClickHook (&box, [safe = SafePointer<MainComponent> (this)]
+        {
+            if (auto* self = safe.getComponent())
+                self->closePresetBrowser();
+        });
+}
+
+void MainComponent::closePresetBrowser()
+{
+    if (outsideClickHook != nullptr)
+    {
+        removeOutsideClickHook (outsideClickHook);
+        outsideClickHook = nullptr;
+    }
+
+    if (auto* box = presetCallOut.getComponent())
+    {
+        // Until the box deletes it, the browser no longer works on this editor's manager.
+        for (auto* child : box->getChildren())
+            if (auto* browser = dynamic_cast<PresetBrowser*> (child))
+                browser->detachFromManager();
+
+        box->dismiss();
+    }
+
+    presetCallOut = nullptr;
+}

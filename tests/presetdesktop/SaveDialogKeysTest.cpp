@@ -1,0 +1,81 @@
+// Real key presses through XTest into the save dialog's call-out box: typing right after the
+// box opens replaces the proposed name, and Escape closes the box.
+#include "presets/SavePresetDialog.h"
+#include "tests/presetui/PresetUiSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace vellmox::test
+{
+namespace
+{
+struct Keyboard
+{
+    Keyboard() : display (XOpenDisplay (nullptr)) {}
+    ~Keyboard() { if (display != nullptr) XCloseDisplay (display); }
+
+    void tap (KeySym sym)
+    {
+        const auto code = XKeysymToKeycode (display, sym);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        XSync (display, False);
+    }
+
+    Display* display;
+};
+
+class SaveDialogKeysTest : public PresetFolders
+{
+protected:
+    void TearDown() override
+    {
+        if (box != nullptr)
+            box->dismiss();
+        closeAllModals();
+    }
+
+    SavePresetDialog& open()
+    {
+        manager = makeManager();
+        auto dialog = std::make_unique<SavePresetDialog> (*manager, "Acme", "Pad (3%)");
+        auto* raw = dialog.get();
+        raw->onSave = [this] (const juce::String& d, const juce::String& n) { saves.add (d + "|" + n); };
+        box = &juce::CallOutBox::launchAsynchronously (std::move (dialog), { 300, 300, 20, 20 }, nullptr);
+        return *raw;
+    }
+
+    Keyboard keyboard;
+    std::unique_ptr<PresetManager> manager;
+    juce::Component::SafePointer<juce::CallOutBox> box;
+    juce::StringArray saves;
+};
+
+TEST_F (SaveDialogKeysTest, TypingRightAfterOpeningReplacesTheProposedName)
+{
+    ASSERT_NE (keyboard.display, nullptr);
+    auto& dialog = open();
+    auto& editor = *findChild<juce::TextEditor> (dialog, {});
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.hasKeyboardFocus (false); }, 2000));
+
+    keyboard.tap (XK_w);
+    keyboard.tap (XK_Return);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! saves.isEmpty(); }, 2000));
+    EXPECT_EQ (saves, juce::StringArray ({ "Acme|w" }));
+}
+
+TEST_F (SaveDialogKeysTest, EscapeInTheNameEditorClosesTheBoxWithoutSaving)
+{
+    ASSERT_NE (keyboard.display, nullptr);
+    auto& dialog = open();
+    auto& editor = *findChild<juce::TextEditor> (dialog, {});
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.hasKeyboardFocus (false); }, 2000));
+
+    keyboard.tap (XK_Escape);
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return box == nullptr; }, 2000));
+    EXPECT_TRUE (saves.isEmpty());
+}
+} // namespace
+} // namespace vellmox::test
