@@ -348,48 +348,6 @@ std::unique_ptr<juce::XmlElement> parseXmlFromBinarySafely (const void* data, in
     return parseXmlSafely (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, stringLength));
 }
 
-bool isValidUtf8 (const char* data, size_t sizeInBytes) noexcept
-{
-    const auto* p = reinterpret_cast<const unsigned char*> (data);
-    const auto* end = p + sizeInBytes;
-
-    while (p < end)
-    {
-        const auto lead = *p++;
-
-        if (lead < 0x80)
-            continue;
-
-        int extra;
-        juce::uint32 value;
-
-        if (lead >= 0xc2 && lead <= 0xdf)      { extra = 1; value = lead & 0x1fu; }
-        else if (lead >= 0xe0 && lead <= 0xef) { extra = 2; value = lead & 0x0fu; }
-        else if (lead >= 0xf0 && lead <= 0xf4) { extra = 3; value = lead & 0x07u; }
-        else return false;
-
-        if (end - p < extra)
-            return false;
-
-        for (int i = 0; i < extra; ++i)
-        {
-            const auto next = *p++;
-
-            if ((next & 0xc0) != 0x80)
-                return false;
-
-            value = (value << 6) | (next & 0x3fu);
-        }
-
-        const juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
-
-        if (value < smallest[extra] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
-            return false;
-    }
-
-    return true;
-}
-
 bool decodeFrameworkBase64 (const juce::String& text, juce::MemoryBlock& result)
 {
     const auto dot = text.indexOfChar ('.');

@@ -25,10 +25,6 @@ std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file);
 // AudioProcessor::getXmlFromBinary reads it, but through parseXmlSafely.
 std::unique_ptr<juce::XmlElement> parseXmlFromBinarySafely (const void* data, int sizeInBytes);
 
-// True when the bytes are well-formed UTF-8: no stray or missing continuation bytes, no
-// overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8 (const char* data, size_t sizeInBytes) noexcept;
-
 // MemoryBlock::fromBase64Encoding, after checking that the byte count before the full stop is
 // a plain decimal number that matches the length of the text after it.
 bool decodeFrameworkBase64 (const juce::String& text, juce::MemoryBlock& result);

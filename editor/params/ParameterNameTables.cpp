@@ -2,7 +2,7 @@
 
 #include "VellmoxBinaryData.h"
 
-#include "engine/SafeXml.h"
+#include "engine/DirectoryListing.h"
 
 #include <cstring>
 #include <limits>

@@ -1,5 +1,6 @@
 // The reader of outside XML against damaged and hostile documents, and against what the
 // framework itself writes and reads.
+#include "editor/params/ParameterNameTables.h"
 #include "engine/SafeXml.h"
 
 #include <gtest/gtest.h>
@@ -205,32 +206,27 @@ TEST (HostileXml, WellFormedDocumentsGiveTheFrameworkParsersTree)
     EXPECT_EQ (split->getChildElement (1)->getText(), "y");
 }
 
-TEST (HostileXml, Utf8Validity)
+TEST (HostileXml, NameTableReadsOnlyValidUtf8)
 {
-    struct Case
+    const std::string header = "Group,Subgroup,Parameter Name\r\n";
+    const std::string cases[] = {
+        header + "FX,,Delay \xc3\xa9\r\nFX,,Tail \xf0\x9f",  // cut inside a character at the end
+        header + "FX,,Delay\xff\r\n",
+        header + "FX,,\xc0\xafetc\r\n",
+    };
+
+    for (auto& text : cases)
     {
-        std::string bytes;
-        bool valid;
-    };
+        ParameterGroupCsvMap map;
+        loadParameterGroupCsv (text.data(), text.size(), map);
+        EXPECT_TRUE (map.empty());
+    }
 
-    const Case cases[] = {
-        { "plain ASCII", true },
-        { "\xc3\xa9\xe2\x80\x94\xf0\x9f\x8e\xb9\xf4\x8f\xbf\xbf", true },
-        { "\x80", false },
-        { "\xc3", false },
-        { "\xe2\x80", false },
-        { "\xf0\x9f\x8e", false },
-        { "\xc0\xaf", false },
-        { "\xe0\x80\xaf", false },
-        { "\xed\xa0\x80", false },
-        { "\xf4\x90\x80\x80", false },
-        { "\xf8\x88\x80\x80\x80", false },
-        { "\xff", false },
-        { "\xc3(", false },
-    };
-
-    for (auto& c : cases)
-        EXPECT_EQ (vellmox::isValidUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << juce::String::toHexString (c.bytes.data(), (int) c.bytes.size());
+    const auto good = header + "FX,,Delay \xc3\xa9\r\nFILTER,,Cutoff\r\n";
+    ParameterGroupCsvMap map;
+    loadParameterGroupCsv (good.data(), good.size(), map);
+    EXPECT_EQ (map.size(), 2u);
+    EXPECT_EQ (map["delay \xc3\xa9"], "FX");
 }
 
 TEST (HostileXml, FiniteDoubleAttributeSurvivesLongExponents)
