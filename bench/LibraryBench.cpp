@@ -142,3 +142,42 @@ static void BM_CancelFourHanging (benchmark::State& state)
     }
 }
 BENCHMARK (BM_CancelFourHanging)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+
+// Reading known_plugins.xml with 1,000 plug-ins, as every new editor does.
+static void BM_LoadKnownList1000 (benchmark::State& state)
+{
+    juce::AudioPluginFormatManager manager;
+    PluginScanDatabase db { manager };
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        juce::PluginDescription d;
+        d.name = "Bench Plugin " + juce::String (i);
+        d.descriptiveName = d.name + " Stereo";
+        d.pluginFormatName = "VST3";
+        d.category = "Fx|Delay";
+        d.manufacturerName = "Bench Maker " + juce::String (i % 40);
+        d.version = "1.2." + juce::String (i);
+        d.fileOrIdentifier = "/usr/lib/vst3/Bench Plugin " + juce::String (i) + ".vst3";
+        d.uniqueId = 0x10000 + i;
+        d.numInputChannels = 2;
+        d.numOutputChannels = 2;
+        d.lastFileModTime = juce::Time (1700000000000LL + i);
+        d.lastInfoUpdateTime = juce::Time (1700000000000LL + i);
+        db.knownList.addType (d);
+    }
+
+    db.saveKnownPlugins();
+
+    for (auto _ : state)
+    {
+        db.knownList.clear();
+        db.loadKnownPlugins();
+
+        if (db.knownList.getNumTypes() != 1000)
+            state.SkipWithError ("wrong plug-in count");
+    }
+
+    db.knownPluginsFile.deleteFile();
+}
+BENCHMARK (BM_LoadKnownList1000)->Unit (benchmark::kMillisecond);

@@ -81,6 +81,26 @@ void BM_LoadFavourites (benchmark::State& state)
     }
 }
 
+void BM_LoadAllPresets (benchmark::State& state)
+{
+    PresetManager manager (folder().appData, folder().moduleDir);
+
+    for (auto _ : state)
+    {
+        int count = 0;
+
+        for (auto& developer : manager.getCategories())
+            for (auto& name : manager.getPresetNames (developer))
+            {
+                PresetManager::Preset preset;
+                count += manager.loadPreset (developer, name, preset) ? 1 : 0;
+            }
+
+        if (count != developerCount * presetsPerDeveloper)
+            state.SkipWithError ("wrong preset count");
+    }
+}
+
 void BM_OpenBrowserOnLargeFolder (benchmark::State& state)
 {
     for (auto _ : state)
@@ -98,5 +118,6 @@ void BM_OpenBrowserOnLargeFolder (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_ListAllPresets)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LoadAllPresets)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_LoadFavourites)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_OpenBrowserOnLargeFolder)->Unit (benchmark::kMillisecond);

@@ -210,7 +210,12 @@ juce::String ChildProcessLinux::readAllProcessOutput (int timeLimitMs)
 
     endGroupAndReap();
     closeQuietly (readFd);
-    return output.toUTF8();
+
+    // The framework's UTF-8 decoding trusts a lead byte's length: zero padding keeps a sequence
+    // cut off at the end from reading past the output.
+    const auto size = output.getDataSize();
+    output.writeRepeatedByte (0, 4);
+    return juce::String::fromUTF8 (static_cast<const char*> (output.getData()), (int) size);
 }
 
 bool ChildProcessLinux::kill (KillReason reason)

@@ -9,6 +9,8 @@ fi
 export CCACHE_SLOPPINESS=time_macros
 # Paths below the clone are hashed relative to it, so every clone and worktree shares hits.
 export CCACHE_BASEDIR="$VELLMOX_ROOT"
+# Debug builds would otherwise hash the build folder's absolute path too.
+export CCACHE_NOHASHDIR=true
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 mkdir -p "$CCACHE_DIR"
 JOBS="${JOBS:-$(nproc)}"

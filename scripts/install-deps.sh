@@ -9,6 +9,7 @@ PKGS=(
   libx11-dev libxi-dev libxtst-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libexpat1-dev
   xvfb xauth x11-utils x11-xserver-utils
   fonts-league-spartan python3 python3-fonttools
   file

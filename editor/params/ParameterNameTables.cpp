@@ -2,6 +2,10 @@
 
 #include "VellmoxBinaryData.h"
 
+#include "engine/DirectoryListing.h"
+
+#include <cstring>
+#include <limits>
 #include <mutex>
 
 using namespace juce;
@@ -43,7 +47,9 @@ const std::vector<ParamGroupDef>& paramGroupDefs()
     return groupDefs;
 }
 
-void loadParameterGroupCsv (const String& csvText, ParameterGroupCsvMap& map)
+namespace
+{
+void readCsvLines (const String& csvText, ParameterGroupCsvMap& map)
 {
     auto lines = StringArray::fromLines (csvText);
 
@@ -73,6 +79,25 @@ void loadParameterGroupCsv (const String& csvText, ParameterGroupCsvMap& map)
         map[name.toLowerCase().toStdString()] = group.toStdString();
     }
 }
+} // namespace
+
+void loadParameterGroupCsv (const char* utf8, size_t sizeInBytes, ParameterGroupCsvMap& map)
+{
+    // The framework's text walks trust a lead byte's length: check the bytes before any walk.
+    if (utf8 == nullptr || sizeInBytes > (size_t) std::numeric_limits<int>::max()
+        || ! vellmox::isValidUtf8 (utf8, sizeInBytes))
+        return;
+
+    readCsvLines (String::fromUTF8 (utf8, (int) sizeInBytes), map);
+}
+
+void loadParameterGroupCsv (const String& csvText, ParameterGroupCsvMap& map)
+{
+    const auto* raw = csvText.toRawUTF8();
+
+    if (vellmox::isValidUtf8 (raw, std::strlen (raw)))
+        readCsvLines (csvText, map);
+}
 
 const ParameterGroupCsvMap& parameterGroupCsvMap()
 {
@@ -80,8 +105,7 @@ const ParameterGroupCsvMap& parameterGroupCsvMap()
     {
         ParameterGroupCsvMap m;
         m.reserve (20000);
-        loadParameterGroupCsv (String::fromUTF8 (VellmoxBinary::parameter_groups_csv,
-                                                 VellmoxBinary::parameter_groups_csvSize), m);
+        loadParameterGroupCsv (VellmoxBinary::parameter_groups_csv, (size_t) VellmoxBinary::parameter_groups_csvSize, m);
         return m;
     }();
 

@@ -26,7 +26,9 @@ const ParameterGroupCsvMap& parameterGroupCsvMap();
 
 // Fills the map from the text of a name table: a header line, then "group,subgroup,name"
 // lines. Malformed lines are skipped; a later line for the same name wins.
+// Text that is not valid UTF-8 is not read at all.
 void loadParameterGroupCsv (const juce::String& csvText, ParameterGroupCsvMap& map);
+void loadParameterGroupCsv (const char* utf8, size_t sizeInBytes, ParameterGroupCsvMap& map);
 
 // The words that lock a parameter on every fresh load when its lower-case name contains one.
 const juce::StringArray& defaultLockKeywords();

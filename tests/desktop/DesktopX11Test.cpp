@@ -5,31 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "tests/common/XTestHands.h"
 
 namespace
 {
 using vellmox::DesktopX11;
 
-// The test's own connection, standing for the user's hands.
-struct Hands
-{
-    Hands() : display (XOpenDisplay (nullptr)) {}
-    ~Hands() { if (display != nullptr) XCloseDisplay (display); }
-
-    void moveTo (int x, int y) { XTestFakeMotionEvent (display, -1, x, y, CurrentTime); XSync (display, False); }
-    void button (unsigned int b, bool down) { XTestFakeButtonEvent (display, b, down, CurrentTime); XSync (display, False); }
-    void click (unsigned int b) { button (b, true); button (b, false); }
-    void key (KeySym sym, bool down) { XTestFakeKeyEvent (display, XKeysymToKeycode (display, sym), down, CurrentTime); XSync (display, False); }
-
-    Display* display;
-};
+// Presses of any button at the pointer's place.
+void press (vellmox::test::XTestHands& hands, unsigned int b) { hands.button (true, b); hands.button (false, b); }
 
 TEST (DesktopX11, RawPressesReachListenersInOrderAndStopAfterRemoval)
 {
-    Hands hands;
+    vellmox::test::XTestHands hands;
     ASSERT_NE (hands.display, nullptr);
     auto* desktop = DesktopX11::get();
     ASSERT_NE (desktop, nullptr);
@@ -40,13 +27,13 @@ TEST (DesktopX11, RawPressesReachListenersInOrderAndStopAfterRemoval)
 
     hands.moveTo (5, 5);
     for (auto b : { 1u, 3u, 2u })
-        hands.click (b);
+        press (hands, b);
 
     ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([&] { return seen.size() >= 3; }, 3000));
     EXPECT_EQ (seen, (std::vector<int> { 1, 3, 2 }));
 
     desktop->removePressListener (id);
-    hands.click (1);
+    press (hands, 1);
     vellmox::test::runMessageLoopFor (50);
     desktop->drainEvents();
     EXPECT_EQ (seen.size(), 3u);
@@ -54,7 +41,7 @@ TEST (DesktopX11, RawPressesReachListenersInOrderAndStopAfterRemoval)
 
 TEST (DesktopX11, ListenerRemovingItselfDuringDispatch)
 {
-    Hands hands;
+    vellmox::test::XTestHands hands;
     auto* desktop = DesktopX11::get();
     ASSERT_NE (desktop, nullptr);
 
@@ -62,8 +49,8 @@ TEST (DesktopX11, ListenerRemovingItselfDuringDispatch)
     selfId = desktop->addPressListener ([&] (int) { ++calls; desktop->removePressListener (selfId); });
     const auto other = desktop->addPressListener ([&] (int) { ++otherCalls; });
 
-    hands.click (1);
-    hands.click (1);
+    press (hands, 1);
+    press (hands, 1);
     ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([&] { return otherCalls >= 2; }, 3000));
     EXPECT_EQ (calls, 1);
     desktop->removePressListener (other);
@@ -71,7 +58,7 @@ TEST (DesktopX11, ListenerRemovingItselfDuringDispatch)
 
 TEST (DesktopX11, WindowUnderPointerAndItsTopLevel)
 {
-    Hands hands;
+    vellmox::test::XTestHands hands;
     auto* desktop = DesktopX11::get();
     ASSERT_NE (desktop, nullptr);
 
@@ -96,9 +83,9 @@ TEST (DesktopX11, WindowUnderPointerAndItsTopLevel)
     EXPECT_EQ (state.topLevelUnder, handle);
     EXPECT_FALSE (state.leftButtonDown);
 
-    hands.button (1, true);
+    hands.button (true);
     EXPECT_TRUE (desktop->queryPointer().leftButtonDown);
-    hands.button (1, false);
+    hands.button (false);
 
     hands.moveTo (1200, 1000);
     EXPECT_EQ (desktop->queryPointer().topLevelUnder, 0u); // the bare desktop
@@ -107,7 +94,7 @@ TEST (DesktopX11, WindowUnderPointerAndItsTopLevel)
 
 TEST (DesktopX11, KeyboardStateForAnyWindow)
 {
-    Hands hands;
+    vellmox::test::XTestHands hands;
     auto* desktop = DesktopX11::get();
     ASSERT_NE (desktop, nullptr);
 
@@ -120,14 +107,11 @@ TEST (DesktopX11, KeyboardStateForAnyWindow)
 
 TEST (DesktopX11, PixelsAcrossTheScreensEdgeAreBlackOutside)
 {
-    Hands hands;
+    vellmox::test::XTestHands hands;
     auto* desktop = DesktopX11::get();
     ASSERT_NE (desktop, nullptr);
 
-    const auto root = DefaultRootWindow (hands.display);
-    XSetWindowBackground (hands.display, root, 0x123456);
-    XClearWindow (hands.display, root);
-    XSync (hands.display, False);
+    hands.fillRoot (0x123456);
 
     const auto screen = desktop->screenBounds();
     EXPECT_EQ (screen, juce::Rectangle<int> (0, 0, 1280, 1024));
