@@ -95,8 +95,16 @@ void BM_LoadTheFixtureEffectAlone (benchmark::State& state)
     const auto effect = fixtureEffect();
     juce::String error;
 
+    const bool withEditor = state.range (0) != 0;
+
     for (auto _ : state)
+    {
         slot.loadFromDescription (effect, error);
+
+        // The plug-in's own editor, made and dropped as a preset's apply makes and replaces it.
+        if (withEditor)
+            slot.createEditor().reset();
+    }
 }
-BENCHMARK (BM_LoadTheFixtureEffectAlone)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LoadTheFixtureEffectAlone)->ArgName ("withEditor")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -121,7 +121,8 @@ public:
     void refreshFromProcessor();
 
     // Preset actions (MainComponentPresets.cpp).
-    PresetManager::Preset buildPreset();
+    // pluginStateFailed, when given, tells whether the hosted plug-in threw giving its state.
+    PresetManager::Preset buildPreset (bool* pluginStateFailed = nullptr);
     void saveNewPreset();
     void savePresetAs (const juce::String& category, const juce::String& name);
     void overwritePreset();
@@ -147,6 +148,9 @@ public:
     PluginScanDatabase scanDatabase;
     std::unique_ptr<PluginBrowserWindow> browserWindow;
     juce::String pluginFile, pluginName, manufacturerName, presetName, presetCategory;
+    // The listed entry (developer folder, file name) that Overwrite writes: where the current
+    // preset was loaded from or last saved.
+    juce::String presetFolder, presetFileName;
     juce::TextButton loadButton { "Load FX" };
     TextDiceButton randomEffectButton { "RND" };
     DiceButton dieButton;

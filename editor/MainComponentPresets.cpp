@@ -17,11 +17,22 @@ String savedStatus (const String& name, const String& category)
 {
     return "Saved: " + name + "  [" + category + "]";
 }
+
+void showSaveFailed (bool pluginStateFailed)
+{
+    // A preset without the plug-in's sound is never written, least of all over a good one.
+    presetalerts::showWarning ("Save Failed", pluginStateFailed ? "The plugin failed while giving its state; nothing was saved."
+                                                                : "Could not write preset file.");
+}
 } // namespace
 
-PresetManager::Preset MainComponent::buildPreset()
+PresetManager::Preset MainComponent::buildPreset (bool* pluginStateFailed)
 {
     PresetManager::Preset p;
+
+    if (pluginStateFailed != nullptr)
+        *pluginStateFailed = false;
+
     p.pluginPath = pluginFile;
     p.intensity = (float) (intensityDragger.value / 100.0);
 
@@ -33,7 +44,10 @@ PresetManager::Preset MainComponent::buildPreset()
 
     if (auto* instance = pluginSlot->instance.get())
     {
-        p.synthStateBase64 = presetactions::readStateAsBase64 (*instance);
+        const bool stateRead = presetactions::readStateAsBase64 (*instance, p.synthStateBase64);
+
+        if (pluginStateFailed != nullptr)
+            *pluginStateFailed = ! stateRead;
         const auto description = instance->getPluginDescription();
         p.pluginClass = description.name;
         p.pluginClassUid = description.uniqueId;
@@ -77,18 +91,21 @@ void MainComponent::savePresetAs (const String& category, const String& name)
         if (self == nullptr || self->pluginSlot->instance == nullptr)
             return;
 
-        auto p = self->buildPreset();
+        bool stateFailed = false;
+        auto p = self->buildPreset (&stateFailed);
         p.name = name;
         p.category = category;
 
-        if (! self->presetManager.savePreset (p))
+        if (stateFailed || ! self->presetManager.savePreset (p))
         {
-            presetalerts::showWarning ("Save Failed", "Could not write preset file.");
+            showSaveFailed (stateFailed);
             return;
         }
 
         self->presetName = name;
         self->presetCategory = category;
+        self->presetFolder = PresetManager::sanitizeName (category);
+        self->presetFileName = PresetManager::sanitizeName (name);
         self->overwriteButton.setEnabled (true);
         self->statusLabel.setText (savedStatus (name, category), dontSendNotification);
     };
@@ -121,14 +138,20 @@ void MainComponent::saveCurrentPreset (const String& name, const String& categor
     if (pluginSlot->instance == nullptr)
         return;
 
-    auto p = buildPreset();
+    bool stateFailed = false;
+    auto p = buildPreset (&stateFailed);
     p.name = name;
     p.category = category;
 
-    if (presetManager.savePreset (p))
+    // The file the preset came from, also where its own name and category would name another.
+    const bool saved = ! stateFailed
+                       && (presetFolder.isNotEmpty() ? presetManager.savePresetOver (presetFolder, presetFileName, p)
+                                                     : presetManager.savePreset (p));
+
+    if (saved)
         statusLabel.setText (savedStatus (name, category), dontSendNotification);
     else
-        presetalerts::showWarning ("Save Failed", "Could not write preset file.");
+        showSaveFailed (stateFailed);
 }
 
 void MainComponent::applyRandomPick (const PresetManager::FavoriteList& candidates)
@@ -212,15 +235,18 @@ void MainComponent::applyPreset (const PresetManager::Preset& p)
     pluginName = presetactions::pluginFileStem (type.fileOrIdentifier);
     presetName = p.name;
     presetCategory = p.category;
+    presetFolder = p.listedCategory;
+    presetFileName = p.listedName;
     manufacturerName = instance->getPluginDescription().manufacturerName;
 
     intensityDragger.setValue (jlimit (0.0, 100.0, (double) p.intensity * 100.0), false);
     mutationEngine->intensity = jlimit (0.0f, 1.0f, p.intensity);
 
     pluginSlot->suspendAudio();
+    bool stateRefused = false;
 
     if (p.synthStateBase64.isNotEmpty())
-        presetactions::applyStateFromBase64 (*instance, p.synthStateBase64);
+        stateRefused = presetactions::applyStateFromBase64 (*instance, p.synthStateBase64) == presetactions::StateTransfer::pluginThrew;
 
     if (p.parameterGroups.empty())
         lockList.clearPresetGroups();
@@ -234,11 +260,26 @@ void MainComponent::applyPreset (const PresetManager::Preset& p)
 
     embedHostedEditor();
 
-    statusLabel.setText (p.name.isNotEmpty() ? "Preset: " + p.name + "  [" + pluginName + "]" : "Loaded: " + pluginName,
-                         dontSendNotification);
+    if (stateRefused)
+    {
+        // The plug-in runs with a sound of its own, not the preset's: an Overwrite now would
+        // replace the preset with it.
+        presetName.clear();
+        presetCategory.clear();
+        presetFolder.clear();
+        presetFileName.clear();
+        statusLabel.setText ("Error: " + pluginName + " failed while taking the preset's state", dontSendNotification);
+        presetalerts::showWarning ("Preset Load Failed", "The plugin failed while taking the preset's state.");
+    }
+    else
+    {
+        statusLabel.setText (p.name.isNotEmpty() ? "Preset: " + p.name + "  [" + pluginName + "]" : "Loaded: " + pluginName,
+                             dontSendNotification);
+    }
+
     dieButton.setEnabled (true);
     saveNewButton.setEnabled (true);
-    overwriteButton.setEnabled (p.name.isNotEmpty());
+    overwriteButton.setEnabled (presetName.isNotEmpty());
     updateUndoRedoButtons();
 
     if (p.customColor != 0)

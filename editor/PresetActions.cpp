@@ -47,9 +47,10 @@ const juce::PluginDescription* findPluginType (const juce::Array<juce::PluginDes
     return first ([&stem] (const juce::PluginDescription& t) { return t.name == stem || t.descriptiveName == stem; });
 }
 
-juce::String readStateAsBase64 (juce::AudioPluginInstance& plugin)
+bool readStateAsBase64 (juce::AudioPluginInstance& plugin, juce::String& base64)
 {
     juce::MemoryBlock state;
+    base64.clear();
 
     try
     {
@@ -57,18 +58,21 @@ juce::String readStateAsBase64 (juce::AudioPluginInstance& plugin)
     }
     catch (...)
     {
-        return {};
+        return false;
     }
 
-    return state.isEmpty() ? juce::String() : juce::Base64::toBase64 (state.getData(), state.getSize());
+    if (! state.isEmpty())
+        base64 = juce::Base64::toBase64 (state.getData(), state.getSize());
+
+    return true;
 }
 
-bool applyStateFromBase64 (juce::AudioPluginInstance& plugin, const juce::String& base64)
+StateTransfer applyStateFromBase64 (juce::AudioPluginInstance& plugin, const juce::String& base64)
 {
     juce::MemoryOutputStream decoded (256);
 
     if (! juce::Base64::convertFromBase64 (decoded, base64))
-        return false;
+        return StateTransfer::undecodable;
 
     try
     {
@@ -76,9 +80,9 @@ bool applyStateFromBase64 (juce::AudioPluginInstance& plugin, const juce::String
     }
     catch (...)
     {
-        return false;
+        return StateTransfer::pluginThrew;
     }
 
-    return true;
+    return StateTransfer::applied;
 }
 } // namespace presetactions

@@ -19,10 +19,13 @@ juce::String pluginFileStem (const juce::String& path);
 const juce::PluginDescription* findPluginType (const juce::Array<juce::PluginDescription>& types,
                                                const PresetManager::Preset& preset);
 
-// The plug-in's state as standard Base64, empty when it has none or throws while giving it.
-juce::String readStateAsBase64 (juce::AudioPluginInstance& plugin);
+// The plug-in's state as standard Base64 (empty when it has none); false when the plug-in
+// threw while giving it.
+bool readStateAsBase64 (juce::AudioPluginInstance& plugin, juce::String& base64);
 
-// Gives the plug-in a state read from preset text; false when the text does not decode or the
-// plug-in throws while taking it. The caller withdraws the plug-in from audio around the call.
-bool applyStateFromBase64 (juce::AudioPluginInstance& plugin, const juce::String& base64);
+enum class StateTransfer { applied, undecodable, pluginThrew };
+
+// Gives the plug-in a state read from preset text. The caller withdraws the plug-in from audio
+// around the call.
+StateTransfer applyStateFromBase64 (juce::AudioPluginInstance& plugin, const juce::String& base64);
 } // namespace presetactions

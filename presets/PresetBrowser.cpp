@@ -18,6 +18,21 @@ juce::String severalDevelopersMessage (int count)
     return "Delete " + juce::String (count) + " developers and all their presets?";
 }
 
+// The row font names the embedded typeface itself rather than the family that maps to it. The
+// renderer caches glyphs by a font's description, not by its typeface: rows drawn as "Inter"
+// while another look-and-feel was the default left cached outlines of another typeface under
+// that description, which later rows laid out in the embedded font's metrics then drew.
+juce::Font rowFont()
+{
+    auto& lookAndFeel = MonoLookAndFeel::getInstance();
+    const juce::Font described (lookAndFeel.typefaceName, 12.0f, juce::Font::plain);
+
+    if (auto typeface = lookAndFeel.getTypefaceForFont (described))
+        return juce::Font (typeface).withHeight (12.0f);
+
+    return described;
+}
+
 void dismissEnclosingCallOut (juce::Component& component)
 {
     if (auto* box = component.findParentComponentOfClass<juce::CallOutBox>())
@@ -45,7 +60,7 @@ void PresetBrowser::ListModel::paintListBoxItem (int row, juce::Graphics& g, int
     }
 
     g.setColour (juce::Colours::white.withAlpha (0.88f));
-    g.setFont (juce::Font (MonoLookAndFeel::getInstance().typefaceName, 12.0f, juce::Font::plain));
+    g.setFont (rowFont());
     g.drawText (items[row], 6, 0, juce::jmax (0, width - 32), height, juce::Justification::centredLeft, true);
 
     if (onPaintRow)

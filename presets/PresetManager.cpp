@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <iterator>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -274,6 +275,53 @@ juce::StringArray namesOf (const juce::Array<juce::File>& entries, bool withoutE
     names.sort (false);
     return names;
 }
+std::unique_ptr<juce::XmlElement> presetXml (const PresetManager::Preset& preset)
+{
+    auto root = std::make_unique<juce::XmlElement> (presetRootTag);
+    root->setAttribute ("version", 1);
+    root->setAttribute ("name", preset.name);
+    root->setAttribute ("category", preset.category);
+    root->setAttribute ("intensity", (double) preset.intensity);
+    root->setAttribute ("pluginPath", preset.pluginPath);
+
+    if (preset.synthStateBase64.isNotEmpty())
+        root->setAttribute ("synthStateBase64", preset.synthStateBase64);
+
+    if (preset.pluginClass.isNotEmpty())
+    {
+        root->setAttribute ("pluginClass", preset.pluginClass);
+        root->setAttribute ("pluginClassUid", preset.pluginClassUid);
+    }
+
+    if (preset.windowWidth > 0)
+        root->setAttribute ("windowWidth", preset.windowWidth);
+
+    if (preset.windowHeight > 0)
+        root->setAttribute ("windowHeight", preset.windowHeight);
+
+    if (preset.customColor != 0)
+        root->setAttribute ("customColor", (int) (juce::int32) preset.customColor);
+
+    auto* locks = root->createNewChildElement ("LockedParams");
+
+    for (auto index : preset.lockedParams)
+        locks->createNewChildElement ("Param")->setAttribute ("index", index);
+
+    if (! preset.parameterGroups.empty())
+    {
+        auto* groups = root->createNewChildElement ("ParameterGroups");
+
+        for (auto& entry : preset.parameterGroups)
+        {
+            auto* pg = groups->createNewChildElement ("PG");
+            pg->setAttribute ("g", entry.group);
+            pg->setAttribute ("s", entry.subgroup);
+            pg->setAttribute ("p", entry.parameter);
+        }
+    }
+
+    return root;
+}
 } // namespace
 
 //==============================================================================
@@ -342,51 +390,19 @@ bool PresetManager::savePreset (const Preset& preset)
 
     const auto file = getPresetFile (preset.category, preset.name);
     file.getParentDirectory().createDirectory();
+    return writeXmlReplacing (*presetXml (preset), file);
+}
 
-    juce::XmlElement root (presetRootTag);
-    root.setAttribute ("version", 1);
-    root.setAttribute ("name", preset.name);
-    root.setAttribute ("category", preset.category);
-    root.setAttribute ("intensity", (double) preset.intensity);
-    root.setAttribute ("pluginPath", preset.pluginPath);
+bool PresetManager::savePresetOver (const juce::String& listedCategory, const juce::String& listedName, const Preset& preset)
+{
+    juce::File file;
 
-    if (preset.synthStateBase64.isNotEmpty())
-        root.setAttribute ("synthStateBase64", preset.synthStateBase64);
+    if (preset.name.isEmpty() || preset.category.isEmpty()
+        || ! findPresetEntry (presetsDir, listedCategory, listedName, file))
+        return false;
 
-    if (preset.pluginClass.isNotEmpty())
-    {
-        root.setAttribute ("pluginClass", preset.pluginClass);
-        root.setAttribute ("pluginClassUid", preset.pluginClassUid);
-    }
-
-    if (preset.windowWidth > 0)
-        root.setAttribute ("windowWidth", preset.windowWidth);
-
-    if (preset.windowHeight > 0)
-        root.setAttribute ("windowHeight", preset.windowHeight);
-
-    if (preset.customColor != 0)
-        root.setAttribute ("customColor", (int) (juce::int32) preset.customColor);
-
-    auto* locks = root.createNewChildElement ("LockedParams");
-
-    for (auto index : preset.lockedParams)
-        locks->createNewChildElement ("Param")->setAttribute ("index", index);
-
-    if (! preset.parameterGroups.empty())
-    {
-        auto* groups = root.createNewChildElement ("ParameterGroups");
-
-        for (auto& entry : preset.parameterGroups)
-        {
-            auto* pg = groups->createNewChildElement ("PG");
-            pg->setAttribute ("g", entry.group);
-            pg->setAttribute ("s", entry.subgroup);
-            pg->setAttribute ("p", entry.parameter);
-        }
-    }
-
-    return writeXmlReplacing (root, file);
+    file.getParentDirectory().createDirectory();
+    return writeXmlReplacing (*presetXml (preset), file);
 }
 
 bool PresetManager::loadPreset (const juce::String& category, const juce::String& name, Preset& result) const
@@ -428,6 +444,8 @@ bool PresetManager::loadPreset (const juce::String& category, const juce::String
                                                     pg->getStringAttribute ("s"),
                                                     pg->getStringAttribute ("p") });
 
+    preset.listedCategory = category;
+    preset.listedName = name;
     result = std::move (preset);
     return true;
 }

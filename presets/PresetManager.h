@@ -33,6 +33,10 @@ public:
         // empty in files written before it was recorded.
         juce::String pluginClass;
         int pluginClassUid = 0;
+        // The listed entry loadPreset read this from (developer folder, file name without
+        // ".xml"); empty for a preset that was not read from a file.
+        juce::String listedCategory;
+        juce::String listedName;
     };
 
     using FavoriteList = std::vector<std::pair<juce::String, juce::String>>;
@@ -45,6 +49,9 @@ public:
     PresetManager (const juce::File& applicationDataDirectory, const juce::File& moduleDirectory);
 
     bool savePreset (const Preset& preset);
+    // Writes the preset over a listed entry (a developer folder and a file name without ".xml"
+    // as the lists give them), whatever file its own name and category would name.
+    bool savePresetOver (const juce::String& listedCategory, const juce::String& listedName, const Preset& preset);
     bool loadPreset (const juce::String& category, const juce::String& name, Preset& result) const;
     bool deletePreset (const juce::String& category, const juce::String& name);
     bool deleteCategory (const juce::String& category);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace vellmox::test
 {
 namespace
@@ -90,6 +92,17 @@ protected:
         main().lockList.setLockedIndices ({ 1, 3 });
         main().savePresetAs ("Acme", "Warm (7%)");
         runMessageLoopFor (20);
+    }
+
+    // In the open browser: the developer of the row, then a double click on its first preset.
+    void chooseFirstPresetOfDeveloper (int developerRow)
+    {
+        ASSERT_NE (main().presetCallOut, nullptr);
+        auto* browser = findChild<PresetBrowser> (*main().presetCallOut, {});
+        ASSERT_NE (browser, nullptr);
+        clickRow (*findChild<juce::ListBox> (*browser, "categories"), developerRow);
+        doubleClickRow (*findChild<juce::ListBox> (*browser, "presets"), 0);
+        runMessageLoopFor (50);
     }
 
     std::unique_ptr<VellmoxProcessor> processor;
@@ -203,6 +216,112 @@ TEST_F (PresetActions, OverwriteAndSaveAsNewOverAnExistingName)
     EXPECT_EQ (file.loadFileAsString(), overwritten);
 }
 
+// A factory or migrated preset whose folder and file name differ from its cleaned developer
+// and name is overwritten in place, never duplicated under the cleaned names.
+TEST_F (PresetActions, OverwriteWritesTheFileThePresetWasLoadedFrom)
+{
+    saveRecognisableSetup();
+    const auto presets = main().presetManager.getPresetsDirectory();
+    const auto saved = main().presetManager.getPresetFile ("Acme", "Warm (7%)");
+    const auto folder = presets.getChildFile ("Acme.Audio");
+    const auto listed = folder.getChildFile ("Warm.v2.xml");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (saved.moveFileTo (listed));
+    saved.getParentDirectory().deleteRecursively();
+    auto xml = juce::parseXML (listed);
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("category", "Acme.Audio");
+    ASSERT_TRUE (xml->writeTo (listed));
+    main().loadPlugin (describeFixture ("VxNoEditor"));
+
+    // Loaded through the browser, as a musician does.
+    main().openPresetBrowser();
+    runMessageLoopFor (50);
+    chooseFirstPresetOfDeveloper (1);
+    ASSERT_EQ (status(), "Preset: Warm (7%)  [VxTestEffect]");
+
+    hosted().getParameters()[2]->setValueNotifyingHost (0.875f);
+    main().overwritePreset();
+    answerAlert ("Overwrite");
+    EXPECT_EQ (status(), "Saved: Warm (7%)  [Acme.Audio]");
+
+    // The preset files in the developer folders (favorites.xml sits beside them).
+    auto presetFileCount = [&presets] { return presets.findChildFiles (juce::File::findFiles, true, "*.xml").size()
+                                               - (int) presets.getChildFile ("favorites.xml").existsAsFile(); };
+    EXPECT_EQ (presetFileCount(), 1) << "no duplicate under the cleaned names";
+    EXPECT_FALSE (main().presetManager.getPresetFile ("Acme.Audio", "Warm (7%)").exists());
+    auto p = loadFile ("Acme.Audio", "Warm.v2");
+    EXPECT_EQ (p.name, "Warm (7%)");
+    EXPECT_EQ (p.category, "Acme.Audio");
+    main().applyPreset (p);
+    EXPECT_FLOAT_EQ (hosted().getParameters()[2]->getValue(), 0.875f);
+
+    // Saved as new, the preset is then overwritten under the cleaned names it was saved as.
+    main().savePresetAs ("Acme.Audio", "Warm: new");
+    hosted().getParameters()[2]->setValueNotifyingHost (0.25f);
+    main().overwritePreset();
+    answerAlert ("Overwrite");
+    EXPECT_EQ (presetFileCount(), 2);
+    main().applyPreset (loadFile ("Acme_Audio", "Warm_ new"));
+    EXPECT_FLOAT_EQ (hosted().getParameters()[2]->getValue(), 0.25f);
+}
+
+struct ScopedThrowAt
+{
+    explicit ScopedThrowAt (const char* stage) { ::setenv ("VXFIXTURE_THROW_AT", stage, 1); }
+    ~ScopedThrowAt() { ::unsetenv ("VXFIXTURE_THROW_AT"); }
+};
+
+// A plug-in that throws while giving or taking its state: the process goes on, audio runs
+// again, nothing is saved without the plug-in's sound, and a refused state is reported.
+TEST_F (PresetActions, APluginThatThrowsOverItsStateIsContained)
+{
+    const auto thrower = describeFixture ("VxThrower");
+    main().scanDatabase.knownList.addType (thrower);
+    main().loadPlugin (thrower);
+    ASSERT_NE (processor->pluginSlot.instance, nullptr);
+    main().savePresetAs ("Acme", "Good");
+    ASSERT_EQ (status(), "Saved: Good  [Acme]");
+    const auto good = main().presetManager.getPresetFile ("Acme", "Good");
+    const auto goodText = good.loadFileAsString();
+    auto audioRuns = [this] { return processor->pluginSlot.activeInstance.load() == processor->pluginSlot.instance.get(); };
+
+    {
+        const ScopedThrowAt throwing ("getState");
+        main().savePresetAs ("Acme", "Lost");
+        EXPECT_EQ (alertTitle(), "Save Failed");
+        closeAllModals();
+        EXPECT_FALSE (main().presetManager.getPresetFile ("Acme", "Lost").exists());
+
+        main().overwritePreset();
+        answerAlert ("Overwrite");
+        EXPECT_EQ (alertTitle(), "Save Failed");
+        closeAllModals();
+        EXPECT_EQ (good.loadFileAsString(), goodText);
+        EXPECT_EQ (status(), "Saved: Good  [Acme]");
+        EXPECT_TRUE (audioRuns());
+    }
+
+    {
+        const ScopedThrowAt throwing ("setState");
+        main().applyPreset (loadFile ("Acme", "Good"));
+        EXPECT_EQ (alertTitle(), "Preset Load Failed");
+        closeAllModals();
+        EXPECT_EQ (status(), "Error: VxThrower failed while taking the preset's state");
+        ASSERT_NE (processor->pluginSlot.instance, nullptr);
+        EXPECT_TRUE (audioRuns());
+        // The setup is not the preset's any more: Overwrite cannot replace it.
+        EXPECT_FALSE (main().overwriteButton.isEnabled());
+        main().overwritePreset();
+        EXPECT_EQ (topAlert(), nullptr);
+    }
+
+    // Once the plug-in behaves, the same preset applies as usual.
+    main().applyPreset (loadFile ("Acme", "Good"));
+    EXPECT_EQ (status(), "Preset: Good  [VxThrower]");
+    EXPECT_TRUE (audioRuns());
+}
+
 TEST_F (PresetActions, RandomPicksOverEmptyAndFilledLibraries)
 {
     main().loadRandomFavourite();
@@ -238,11 +357,7 @@ TEST_F (PresetActions, BrowserOpensOnceAndTheEditorClosesCleanlyOverItsQuestions
     ASSERT_NE (main().presetCallOut, nullptr);
 
     // Choosing a preset closes the browser and applies it.
-    auto* browser = findChild<PresetBrowser> (*main().presetCallOut, {});
-    ASSERT_NE (browser, nullptr);
-    clickRow (*findChild<juce::ListBox> (*browser, "categories"), 1);
-    doubleClickRow (*findChild<juce::ListBox> (*browser, "presets"), 0);
-    runMessageLoopFor (50);
+    chooseFirstPresetOfDeveloper (1);
     EXPECT_EQ (countCallOutBoxes(), 0);
     EXPECT_EQ (main().outsideClickHook, nullptr);
     EXPECT_EQ (status(), "Preset: Warm (7%)  [VxTestEffect]");
@@ -250,7 +365,7 @@ TEST_F (PresetActions, BrowserOpensOnceAndTheEditorClosesCleanlyOverItsQuestions
     // The host closes the editor with the browser's question and the save dialog open.
     main().openPresetBrowser();
     runMessageLoopFor (50);
-    browser = findChild<PresetBrowser> (*main().presetCallOut, {});
+    auto* browser = findChild<PresetBrowser> (*main().presetCallOut, {});
     clickRow (*findChild<juce::ListBox> (*browser, "categories"), 1);
     clickRow (*findChild<juce::ListBox> (*browser, "presets"), 0, juce::ModifierKeys::rightButtonModifier);
     ASSERT_NE (topAlert(), nullptr);

@@ -84,18 +84,19 @@ TEST (PresetPluginState, RoundTripThroughPresetTextAndUndecodableText)
     auto* parameter = plugin->getParameters()[0];
     parameter->setValueNotifyingHost (0.25f);
 
-    const auto text = presetactions::readStateAsBase64 (*plugin);
+    juce::String text;
+    ASSERT_TRUE (presetactions::readStateAsBase64 (*plugin, text));
     ASSERT_TRUE (text.isNotEmpty());
     juce::MemoryBlock direct;
     plugin->getStateInformation (direct);
     EXPECT_EQ (text, juce::Base64::toBase64 (direct.getData(), direct.getSize()));
 
     parameter->setValueNotifyingHost (0.75f);
-    EXPECT_TRUE (presetactions::applyStateFromBase64 (*plugin, text));
+    EXPECT_EQ (presetactions::applyStateFromBase64 (*plugin, text), presetactions::StateTransfer::applied);
     EXPECT_NEAR (parameter->getValue(), 0.25f, 1.0e-6f);
 
     parameter->setValueNotifyingHost (0.75f);
-    EXPECT_FALSE (presetactions::applyStateFromBase64 (*plugin, "not base64 !!"));
+    EXPECT_EQ (presetactions::applyStateFromBase64 (*plugin, "not base64 !!"), presetactions::StateTransfer::undecodable);
     EXPECT_NEAR (parameter->getValue(), 0.75f, 1.0e-6f);
 }
 } // namespace
