@@ -1,6 +1,7 @@
 // The screen colour picker: its ticks over a scripted screen (pointer, button, Escape, pixels),
 // the magnifier's placement and patch, and real picks through XTest on this program's own Xvfb.
 #include "editor/ColourPicker.h"
+#include "tests/common/PickerTestSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -297,7 +298,7 @@ TEST (ColourPickOnTheDesktop, XTestClickPicksTheRootAndEscapeCancels)
 
     // A click shorter than one tick: press and release before the loop runs again.
     hands.moveTo (640, 520);
-    vellmox::test::runMessageLoopFor (50);
+    ASSERT_TRUE (vellmox::test::magnifierFollows ({ 640, 520 }));
     hands.button (true);
     hands.button (false);
     ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([&] { return ! picked.values.empty(); }, 2000));

@@ -3,6 +3,7 @@
 // teardown with the dialog and the selector open.
 #include "editor/ColourPicker.h"
 #include "editor/PreferencesDialog.h"
+#include "tests/common/PickerTestSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -343,7 +344,7 @@ TEST (PreferencesWindow, PipetteClosesTheDialogAndPicks)
         ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.prefs->getWindow() == nullptr
                                                        && getActiveColourPicker() != nullptr; }, 2000));
         hands.moveTo (900, 800);
-        runMessageLoopFor (60);
+        ASSERT_TRUE (vellmox::test::magnifierFollows ({ 900, 800 }));
 
         if (c.escape)
         {
