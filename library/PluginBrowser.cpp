@@ -68,6 +68,9 @@ public:
     {
         setButtonText ("Enable");
         setClickingTogglesState (true);
+        // A click on the row or its switch leaves the keyboard focus with the list, so that
+        // Return loads the selected row and the arrow keys move the selection.
+        setWantsKeyboardFocus (false);
     }
 
     ~EnableToggleButton() override = default;
@@ -296,6 +299,14 @@ PluginBrowserContent::PluginBrowserContent (PluginScanDatabase* db)
     loadButton.setTooltip ("Load the selected plugin into Vellmox");
     loadButton.onClick = [this] { chooseRow (listBox.getSelectedRow (0)); };
     addAndMakeVisible (loadButton);
+
+    // The keys belong to the list and the search box: no switch or button takes them, and a
+    // click on the header leaves them where they are.
+    for (auto* c : std::initializer_list<Component*> { &vst3Toggle, &auToggle, &clapToggle, &scanButton,
+                                                       &instrumentsToggle, &effectsToggle, &loadButton })
+        c->setWantsKeyboardFocus (false);
+
+    header.setMouseClickGrabsKeyboardFocus (false);
 
     setSize (640, 480);
 

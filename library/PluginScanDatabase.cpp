@@ -58,7 +58,7 @@ juce::int64 modificationTimeOf (const juce::String& path)
 
 juce::String pluginKey (const juce::PluginDescription& description)
 {
-    return description.pluginFormatName + "|" + description.fileOrIdentifier + "|" + description.name;
+    return (description.pluginFormatName + "|" + description.fileOrIdentifier + "|" + description.name).trim();
 }
 
 void readKeySetFile (const juce::File& file, std::set<juce::String>& keys)
@@ -77,17 +77,17 @@ void readKeySetFile (const juce::File& file, std::set<juce::String>& keys)
     }
 }
 
-void writeKeySetFile (const juce::File& file, const std::set<juce::String>& keys)
+bool writeKeySetFile (const juce::File& file, const std::set<juce::String>& keys)
 {
     if (! file.getParentDirectory().createDirectory())
-        return;
+        return false;
 
     juce::String text;
 
     for (auto& key : keys)
         text << key << "\n";
 
-    file.replaceWithText (text, false, false, "\r\n");
+    return file.replaceWithText (text, false, false, "\r\n");
 }
 
 //==============================================================================
@@ -142,18 +142,40 @@ void PluginScanDatabase::setDisabled (const juce::PluginDescription& description
         disabledKeys.erase (key);
 
     userTouchedKeys.insert (key);
+    unsavedChanges[key] = { disabled, true };
 }
 
 void PluginScanDatabase::saveSets()
 {
-    writeKeySetFile (disabledFile, disabledKeys);
-    writeKeySetFile (userTouchedFile, userTouchedKeys);
+    const bool disabledWritten = writeKeySetFile (disabledFile, disabledKeys);
+    const bool touchedWritten = writeKeySetFile (userTouchedFile, userTouchedKeys);
+
+    if (disabledWritten && touchedWritten)
+        unsavedChanges.clear();
 }
 
 void PluginScanDatabase::loadLists()
 {
     readKeySetFile (disabledFile, disabledKeys);
     readKeySetFile (userTouchedFile, userTouchedKeys);
+
+    for (auto& [key, change] : unsavedChanges)
+    {
+        if (change.byUser)
+        {
+            userTouchedKeys.insert (key);
+
+            if (change.disabled)
+                disabledKeys.insert (key);
+            else
+                disabledKeys.erase (key);
+        }
+        else if (userTouchedKeys.count (key) == 0)
+        {
+            // The rules never disable a plug-in that was switched by hand meanwhile.
+            disabledKeys.insert (key);
+        }
+    }
 }
 
 void PluginScanDatabase::markCrashed (const juce::String& pluginFile)
@@ -220,6 +242,7 @@ void PluginScanDatabase::applyAutoDisableRules()
         if (matches)
         {
             disabledKeys.insert (key);
+            unsavedChanges[key] = { true, false };
             changed = true;
         }
     }

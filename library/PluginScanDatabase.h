@@ -24,13 +24,15 @@ struct ScanCounters
 // threads at once.
 using ScanProgressCallback = std::function<void (double progress, const juce::String& file)>;
 
-// Format name, "|", file or identifier, "|", name: names one plug-in in the key sets.
+// Format name, "|", file or identifier, "|", name: names one plug-in in the key sets. Trimmed of
+// white space at both ends, as a key reads back from its file.
 juce::String pluginKey (const juce::PluginDescription& description);
 
 // One key per line (CR LF, LF or CR), trimmed, empty lines left out.
 void readKeySetFile (const juce::File& file, std::set<juce::String>& keys);
 // Every key followed by a line break, UTF-8 with CR LF; an empty set gives an empty file.
-void writeKeySetFile (const juce::File& file, const std::set<juce::String>& keys);
+// False when the file could not be written.
+bool writeKeySetFile (const juce::File& file, const std::set<juce::String>& keys);
 
 // The library's store: the known plug-ins, the user's enable choices, the crash list of the
 // last scan and its counters, kept in the "Vellmox" folder of the user's application data.
@@ -46,6 +48,7 @@ public:
     bool isDisabled (const juce::PluginDescription& description) const;
     void setDisabled (const juce::PluginDescription& description, bool disabled);
     void saveSets();
+    // Reads both key-set files; the changes that no file could take yet are kept over them.
     void loadLists();
 
     void markCrashed (const juce::String& pluginFile);
@@ -90,6 +93,16 @@ public:
 private:
     std::set<juce::String> disabledKeys;
     std::set<juce::String> userTouchedKeys;
+
+    // The changes of the key sets since they were last written whole: kept over every re-read,
+    // so that an unwritable library folder loses none of them for the session.
+    struct UnsavedChange
+    {
+        bool disabled = false;
+        bool byUser = false; // a switch by hand, else the automatic rules
+    };
+    std::map<juce::String, UnsavedChange> unsavedChanges;
+
     std::map<juce::String, juce::int64> crashedFiles;
     juce::CriticalSection crashLock;
 

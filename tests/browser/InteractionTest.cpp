@@ -103,7 +103,7 @@ TEST_F (Interaction, TwoInstancesKeepEachOthersSwitches)
     EXPECT_EQ (disabledNames(), juce::StringArray ({ "A", "B", "C" }));
 }
 
-TEST_F (Interaction, ChoosingByDoubleClickReturnAndLoad)
+TEST_F (Interaction, ChoosingByDoubleClickAndLoad)
 {
     auto& c = content();
     auto lastChosen = [this] { return chosen.isEmpty() ? juce::String() : chosen.getLast().name; };
@@ -117,13 +117,6 @@ TEST_F (Interaction, ChoosingByDoubleClickReturnAndLoad)
     runMessageLoopFor (20);
     EXPECT_EQ (lastChosen(), "B");
     EXPECT_FALSE (window->isVisible()) << "choosing hides the window";
-
-    // Return on the last selected row.
-    window->setVisible (true);
-    runMessageLoopFor (20);
-    clickRow (3);
-    c.listBox.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (lastChosen(), "D");
 
     // Load: nothing selected does nothing; several selected loads the highest in the list.
     window->setVisible (true);

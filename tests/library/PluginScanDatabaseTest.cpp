@@ -58,6 +58,8 @@ TEST_F (Database, PathsAndKey)
     EXPECT_TRUE (db.isKnownListEmpty());
 
     EXPECT_EQ (pluginKey (makeDescription ("Name | odd", "/a b/c.vst3")), "VST3|/a b/c.vst3|Name | odd");
+    // As the key reads back from its file.
+    EXPECT_EQ (pluginKey (makeDescription (" Blanks \t", "/a.vst3")), "VST3|/a.vst3| Blanks");
 }
 
 TEST_F (Database, KeySetFiles)
@@ -197,6 +199,71 @@ TEST_F (Database, AutoDisableWritesNothingWithoutAChange)
     db.setDisabled (makeDescription ("Wingspan"), true);
     db.applyAutoDisableRules();
     EXPECT_FALSE (db.disabledFile.exists());
+}
+
+TEST_F (Database, RulesKeepAHandSwitchOfANameEndingInBlanks)
+{
+    const auto spaced = makeDescription ("Wingspan ", "/p/spaced.vst3");
+    PluginScanDatabase db (manager);
+    db.knownList.addType (spaced);
+    db.setDisabled (spaced, false);
+    db.saveSets();
+
+    db.loadLists();
+    db.applyAutoDisableRules();
+    EXPECT_FALSE (db.isDisabled (spaced));
+    EXPECT_FALSE (db.disabledFile.loadFileAsString().contains ("Wingspan"));
+}
+
+TEST_F (Database, RereadKeepsTheChangesThatNoFileTook)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vellmox");
+    const auto byHand = makeDescription ("Reverb", "/p/reverb.vst3");
+    const auto byRule = makeDescription ("Insight", "/p/insight.vst3");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> block;
+    };
+
+    const Case cases[] = {
+        { "library folder is a file", [&] { ASSERT_TRUE (folder.replaceWithText ("in the way")); } },
+        // Not empty: an empty folder in the way would be removed by the write.
+        { "user-touched file is a folder",
+          [&] { ASSERT_TRUE (folder.getChildFile ("user_touched_plugins.txt/in the way").create().wasOk()); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder.deleteRecursively();
+        c.block();
+
+        PluginScanDatabase db (manager);
+        db.knownList.addType (byRule);
+        db.applyAutoDisableRules();
+        db.setDisabled (byHand, true);
+        db.saveSets();
+
+        db.loadLists();
+        EXPECT_TRUE (db.isDisabled (byRule));
+        EXPECT_TRUE (db.isDisabled (byHand));
+        EXPECT_EQ (db.getUserTouchedKeys(), std::set<juce::String> { pluginKey (byHand) });
+
+        // Once written, the files rule again: another instance's later change is taken.
+        folder.deleteRecursively();
+        db.saveSets();
+        PluginScanDatabase other (manager);
+        other.loadLists();
+        EXPECT_EQ (other.getDisabledKeys(), db.getDisabledKeys());
+        other.setDisabled (byHand, false);
+        other.saveSets();
+
+        db.loadLists();
+        EXPECT_FALSE (db.isDisabled (byHand));
+        EXPECT_TRUE (db.isDisabled (byRule));
+    }
 }
 
 TEST_F (Database, CrashList)
