@@ -72,7 +72,8 @@ struct DirectPlusLimiter
             instance->releaseResources();
     }
 
-    // Out of line, so that a profile tells this side's hosting from the module's.
+    // Out of line, so that a profile tells this side's hosting from the module's (the split of
+    // bench/split-block-instructions.py reads this name).
     [[gnu::noinline]] void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
         instance->processBlock (buffer, midi);
@@ -114,6 +115,7 @@ std::unique_ptr<juce::AudioPluginInstance> createModuleHosting (const char* fixt
     return {};
 }
 
+// Out of line as well: bench/split-block-instructions.py finds the module's side by this name.
 [[gnu::noinline]] void processThroughModule (juce::AudioPluginInstance& module, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     module.processBlock (buffer, midi);
