@@ -43,28 +43,44 @@ inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::Audio
     return difference;
 }
 
-// The fixture's report of what it saw while processing (a child of its own state). A hosted
-// VST3 instance wraps the plug-in's block in base-64 inside the host's own XML.
-inline std::unique_ptr<juce::XmlElement> fixtureDiagnostics (juce::AudioProcessor& instance)
+// The framework's VST3 hosting wraps a plug-in's own state block in base-64 inside XML of its
+// own ("IComponent"). The plug-in's block, read as XML; null when it is none.
+inline std::unique_ptr<juce::XmlElement> componentStateXml (const juce::MemoryBlock& hostBlock)
+{
+    const auto outer = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize());
+    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock inner;
+
+    if (component == nullptr || ! inner.fromBase64Encoding (component->getAllSubText().trim()))
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
+}
+
+inline std::unique_ptr<juce::XmlElement> componentStateXml (juce::AudioProcessor& instance)
 {
     juce::MemoryBlock state;
     instance.getStateInformation (state);
+    return componentStateXml (state);
+}
 
-    auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+// The block that such a host hands to setStateInformation to give the plug-in this state.
+inline juce::MemoryBlock hostStateBlock (const juce::XmlElement& componentXml)
+{
+    juce::MemoryBlock componentState;
+    juce::AudioProcessor::copyXmlToBinary (componentXml, componentState);
+    juce::XmlElement hostState ("VST3PluginState");
+    hostState.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock hostBlock;
+    juce::AudioProcessor::copyXmlToBinary (hostState, hostBlock);
+    return hostBlock;
+}
 
-    if (outer == nullptr)
-        return {};
-
-    if (auto* component = outer->getChildByName ("IComponent"))
-    {
-        juce::MemoryBlock inner;
-
-        if (inner.fromBase64Encoding (component->getAllSubText().trim()))
-            if (auto xml = juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize()))
-                if (auto* diag = xml->getChildByName ("DIAG"))
-                    return std::make_unique<juce::XmlElement> (*diag);
-    }
-
-    return {};
+// The fixture's report of what it saw while processing (a child of its own state).
+inline std::unique_ptr<juce::XmlElement> fixtureDiagnostics (juce::AudioProcessor& instance)
+{
+    const auto xml = componentStateXml (instance);
+    auto* diag = xml != nullptr ? xml->getChildByName ("DIAG") : nullptr;
+    return diag != nullptr ? std::make_unique<juce::XmlElement> (*diag) : nullptr;
 }
 } // namespace vellmox::test

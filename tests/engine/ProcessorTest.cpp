@@ -217,40 +217,21 @@ TEST (Module, MidiControllersPitchBendAndPressureReachTheHostedPlugin)
     // The project's state names the hosted plug-in; the host hands it over in its own form.
     juce::XmlElement vellmox ("VELLMOX");
     vellmox.addChildElement (describeFixture ("VxSynth").createXml().release());
-    juce::MemoryBlock componentState;
-    juce::AudioProcessor::copyXmlToBinary (vellmox, componentState);
-    juce::XmlElement hostState ("VST3PluginState");
-    hostState.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-    juce::MemoryBlock hostBlock;
-    juce::AudioProcessor::copyXmlToBinary (hostState, hostBlock);
+    const auto hostBlock = hostStateBlock (vellmox);
     instance->setStateInformation (hostBlock.getData(), (int) hostBlock.getSize());
 
     // The module applies it on its own message thread; the hosted plug-in's state then shows
     // inside the module's, each wrapped by a VST3 host as its component's state.
-    const auto componentXml = [] (const juce::MemoryBlock& hostBlock) -> std::unique_ptr<juce::XmlElement>
-    {
-        auto outer = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize());
-        juce::MemoryBlock inner;
-
-        if (outer == nullptr || outer->getChildByName ("IComponent") == nullptr
-            || ! inner.fromBase64Encoding (outer->getChildByName ("IComponent")->getAllSubText().trim()))
-            return {};
-
-        return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
-    };
-
     const auto hostedDiagnostics = [&]() -> std::unique_ptr<juce::XmlElement>
     {
-        juce::MemoryBlock state;
-        instance->getStateInformation (state);
-        auto xml = componentXml (state);
+        auto xml = componentStateXml (*instance);
         auto* stateElement = xml != nullptr ? xml->getChildByName ("STATE") : nullptr;
         juce::MemoryBlock hosted;
 
         if (stateElement == nullptr || ! hosted.fromBase64Encoding (stateElement->getStringAttribute ("data")))
             return {};
 
-        auto fixture = componentXml (hosted);
+        auto fixture = componentStateXml (hosted);
         auto* diag = fixture != nullptr ? fixture->getChildByName ("DIAG") : nullptr;
         return diag != nullptr ? std::make_unique<juce::XmlElement> (*diag) : nullptr;
     };
