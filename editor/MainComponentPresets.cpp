@@ -95,6 +95,7 @@ void MainComponent::savePresetAs (const String& category, const String& name)
         auto p = self->buildPreset (&stateFailed);
         p.name = name;
         p.category = category;
+        const auto file = self->presetManager.getPresetFile (category, name);
 
         if (stateFailed || ! self->presetManager.savePreset (p))
         {
@@ -104,8 +105,8 @@ void MainComponent::savePresetAs (const String& category, const String& name)
 
         self->presetName = name;
         self->presetCategory = category;
-        self->presetFolder = PresetManager::sanitizeName (category);
-        self->presetFileName = PresetManager::sanitizeName (name);
+        self->presetFolder = file.getParentDirectory().getFileName();
+        self->presetFileName = file.getFileNameWithoutExtension();
         self->overwriteButton.setEnabled (true);
         self->statusLabel.setText (savedStatus (name, category), dontSendNotification);
     };

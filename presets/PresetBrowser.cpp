@@ -251,6 +251,12 @@ void PresetBrowser::refresh()
     }
 
     presetList.updateContent();
+
+    // The list keeps a highlighted row index across new content, where another preset now
+    // stands: with nothing recorded as selected, nothing may stay highlighted either.
+    if (selectedPresetRow < 0)
+        presetList.deselectAllRows();
+
     presetList.repaint();
 }
 
@@ -280,7 +286,6 @@ void PresetBrowser::categorySelectionChanged()
         showingFavorites = row == 0;
         selectedCategory = row == 0 ? juce::String() : categoryModel.items[row];
         refresh();
-        presetList.deselectAllRows();
     }
     else
     {
@@ -378,6 +383,11 @@ void PresetBrowser::loadSelectedPreset()
 
 void PresetBrowser::clickedPresetRow (int row, const juce::MouseEvent& e)
 {
+    // A click on a row that was highlighted already changes no selection, so the list reports
+    // nothing: record it here, so that the highlighted row is always the selected one.
+    if (presetList.isRowSelected (row))
+        selectPresetRow (row);
+
     Pair pair;
 
     if (e.x < presetList.getWidth() - starColumnWidth || manager == nullptr || ! pairForRow (row, pair))
@@ -499,7 +509,6 @@ void PresetBrowser::removeFavourite (juce::WeakReference<PresetManager> m, juce:
     if (browser != nullptr && browser->manager.get() == m.get())
     {
         browser->selectedPresetRow = -1;
-        browser->presetList.deselectAllRows();
         browser->refresh();
     }
 }

@@ -379,7 +379,14 @@ juce::String PresetManager::sanitizeName (const juce::String& text)
 
 juce::File PresetManager::getPresetFile (const juce::String& category, const juce::String& name) const
 {
-    return entryOf (entryOf (presetsDir, sanitizeName (category)), sanitizeName (name) + ".xml");
+    // A developer that names a listed folder exactly is that folder, whatever cleaning its name
+    // would give (factory and migrated folders keep names that no typed text cleans into).
+    juce::File folder;
+
+    if (! findEntry (presetsDir, category, folder) || ! folder.isDirectory())
+        folder = entryOf (presetsDir, sanitizeName (category));
+
+    return entryOf (folder, sanitizeName (name) + ".xml");
 }
 
 //==============================================================================

@@ -12,8 +12,9 @@
 // move of the older preset folder. Message thread only; nothing here throws.
 //
 // Names that come back from the lists (folder names, file names without ".xml") are looked up
-// as the exact entry they name; names typed by the user are cleaned by sanitizeName when a
-// preset is saved. No name can address anything outside the preset folder.
+// as the exact entry they name. A preset is saved into the listed developer folder that its
+// developer names exactly; any other developer text, and every preset name, is cleaned by
+// sanitizeName. No name can address anything outside the preset folder.
 class PresetManager
 {
 public:
@@ -63,7 +64,9 @@ public:
     void setFavorite (const juce::String& category, const juce::String& name, bool shouldBeFavorite);
     FavoriteList getFavoritePresets() const;
 
-    // Where savePreset writes the preset of this developer and name (both sanitised).
+    // Where savePreset writes the preset of this developer and name: in the listed folder the
+    // developer names exactly, else in the folder of its sanitised name; the file is named with
+    // the sanitised name.
     juce::File getPresetFile (const juce::String& category, const juce::String& name) const;
 
     static juce::String sanitizeName (const juce::String& text);

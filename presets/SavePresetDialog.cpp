@@ -186,7 +186,11 @@ juce::String SavePresetDialog::proposeName (const juce::String& baseName, double
 
 void SavePresetDialog::trySave()
 {
-    const auto developer = developerBox.getText().trim();
+    // A listed developer folder is passed on as it stands, also one whose name begins or ends
+    // with a space (cleaning "_ Init" gives " Init"); any other text is trimmed.
+    const auto text = developerBox.getText();
+    const bool listed = manager != nullptr && text.trim().isNotEmpty() && manager->getCategories().contains (text);
+    const auto developer = listed ? text : text.trim();
     const auto name = nameEditor.getText().trim();
 
     if (developer.isEmpty())

@@ -37,7 +37,8 @@ public:
 
     void resized() override;
 
-    // Called once with the trimmed, non-empty developer and preset names.
+    // Called once with the non-empty developer and preset names, trimmed (a developer that
+    // names a listed folder exactly is passed as listed).
     std::function<void (const juce::String& developer, const juce::String& name)> onSave;
 
     // The name proposed for a new preset: the base name without an old intensity suffix such

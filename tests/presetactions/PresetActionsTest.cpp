@@ -256,13 +256,16 @@ TEST_F (PresetActions, OverwriteWritesTheFileThePresetWasLoadedFrom)
     main().applyPreset (p);
     EXPECT_FLOAT_EQ (hosted().getParameters()[2]->getValue(), 0.875f);
 
-    // Saved as new, the preset is then overwritten under the cleaned names it was saved as.
+    // Saved as new into the listed folder, the preset is then overwritten there, in the file of
+    // its cleaned name.
     main().savePresetAs ("Acme.Audio", "Warm: new");
+    EXPECT_EQ (status(), "Saved: Warm: new  [Acme.Audio]");
     hosted().getParameters()[2]->setValueNotifyingHost (0.25f);
     main().overwritePreset();
     answerAlert ("Overwrite");
     EXPECT_EQ (presetFileCount(), 2);
-    main().applyPreset (loadFile ("Acme_Audio", "Warm_ new"));
+    EXPECT_EQ (main().presetManager.getCategories(), juce::StringArray ("Acme.Audio"));
+    main().applyPreset (loadFile ("Acme.Audio", "Warm_ new"));
     EXPECT_FLOAT_EQ (hosted().getParameters()[2]->getValue(), 0.25f);
 }
 

@@ -228,3 +228,50 @@ TEST (ShippedPresets, BundleHoldsExactlyTheSourcesPresets)
     ASSERT_TRUE (bundlePresets.isDirectory());
     EXPECT_EQ (relativeFiles (bundlePresets), relativeFiles (sourcePresets));
 }
+
+// Folders that the factory installation and the migration bring keep names that no cleaned
+// text gives: a save whose developer names one exactly goes into it. Every other developer text
+// is cleaned, and none reaches outside the preset folder.
+TEST_F (PresetFolders, SavesGoIntoFactoryAndMigratedFoldersAsTheyStand)
+{
+    for (auto folder : { "Acme.Audio", ".Hidden Dev", "~" })
+        writeFile (juce::File (factoryDir().getFullPathName() + "/" + folder + "/Factory.xml"), presetText ("factory"));
+    writeFile (juce::File (oldPresetsDir().getFullPathName() + "/Old\\Dev/Old.xml"), presetText ("old"));
+
+    auto manager = makeManager();
+    ASSERT_EQ (manager->getCategories(), juce::StringArray (".Hidden Dev", "Acme.Audio", "Old\\Dev", "~"));
+
+    struct Case { const char* developer; const char* folder; };
+    const Case cases[] = {
+        { "Acme.Audio", "Acme.Audio" },
+        { ".Hidden Dev", ".Hidden Dev" },
+        { "~", "~" },
+        { "Old\\Dev", "Old\\Dev" },
+        { "acme.audio", "acme_audio" },      // a listed name matches in its own case only
+        { "Acme.Audio ", "Acme_Audio" },
+        { "..", "untitled" },
+        { ".", "untitled" },
+        { "a/b", "a_b" },
+        { "../Acme.Audio", "Acme_Audio" },
+        { "Acme.Audio/..", "Acme_Audio___" },
+        { "/tmp", "tmp" },
+        { "~/x", "x" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.developer);
+        PresetManager::Preset p;
+        p.category = c.developer;
+        p.name = "Take: one";
+        const auto expected = juce::File (presetsDir().getFullPathName() + "/" + c.folder + "/Take_ one.xml");
+        EXPECT_EQ (manager->getPresetFile (p.category, p.name), expected);
+        ASSERT_TRUE (manager->savePreset (p));
+        EXPECT_TRUE (expected.existsAsFile());
+    }
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    for (auto& file : home.findChildFiles (juce::File::findFiles, true, "Take_ one.xml"))
+        EXPECT_EQ (file.getParentDirectory().getParentDirectory(), presetsDir()) << file.getFullPathName();
+    EXPECT_TRUE (juce::File (presetsDir().getFullPathName() + "/Acme.Audio/Factory.xml").existsAsFile());
+}
