@@ -399,7 +399,10 @@ void MonoLookAndFeel::drawLabel (Graphics& g, Label& label)
     }
     else if (label.isEnabled())
     {
-        g.setColour (label.findColour (Label::outlineWhenEditingColourId));
+        // An optional colour: a label being edited that names none gets no outline.
+        const auto specified = label.isColourSpecified (Label::outlineWhenEditingColourId)
+                            || isColourSpecified (Label::outlineWhenEditingColourId);
+        g.setColour (specified ? label.findColour (Label::outlineWhenEditingColourId) : Colours::transparentBlack);
     }
 
     g.drawRect (label.getLocalBounds());

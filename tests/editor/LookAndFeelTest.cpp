@@ -318,3 +318,27 @@ TEST (MonoLookAndFeel, InactiveWindowTitleIsFainter)
     EXPECT_LT (brightest, 0.65f);
     window.setLookAndFeel (nullptr);
 }
+
+TEST (MonoLookAndFeel, ALabelBeingEditedWithoutAnOutlineColourDrawsNoOutline)
+{
+    auto& lf = MonoLookAndFeel::getInstance();
+    juce::Label label;
+    label.setLookAndFeel (&lf);
+    label.setSize (80, 20);
+    label.setColour (juce::Label::backgroundColourId, juce::Colours::white);
+    label.setEditable (true);
+    label.showEditor();
+    ASSERT_TRUE (label.isBeingEdited());
+
+    juce::Image image (juce::Image::ARGB, 80, 20, true);
+    {
+        juce::Graphics g (image);
+        lf.drawLabel (g, label);
+    }
+
+    for (auto [x, y] : { std::pair { 0, 0 }, { 79, 10 }, { 40, 19 } })
+        EXPECT_EQ (image.getPixelAt (x, y).getARGB(), 0xFFFFFFFFu) << x << ", " << y;
+
+    label.hideEditor (true);
+    label.setLookAndFeel (nullptr);
+}
