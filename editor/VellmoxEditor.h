@@ -9,10 +9,11 @@
 class VellmoxProcessor;
 
 // The plug-in's editor window. It lays the main component out at a fixed logical content size
-// and scales it uniformly to the window, with the content's aspect ratio. While a hosted
-// plug-in's editor is embedded the scale stays 1: that editor is a native window, which no
-// component transform can scale.
-class VellmoxEditor : public juce::AudioProcessorEditor
+// and scales it uniformly to the window, with the content's aspect ratio. While the hosted
+// plug-in's editor is a native window, which no component transform can scale, the window is
+// fixed at the content size with scale 1 and not resizable.
+class VellmoxEditor : public juce::AudioProcessorEditor,
+                      private juce::Timer
 {
 public:
     explicit VellmoxEditor (VellmoxProcessor& processor);
@@ -35,8 +36,14 @@ public:
     int contentWidth = defaultWidth;
     int contentHeight = defaultHeight;
 
+    // The size mode last applied by setContentSize: fixed at the content size, or scaled.
+    bool fixedSize = false;
+
+    // How long a host is given to take a new size request before the request is confirmed.
+    static constexpr int hostSettleMs = 50;
+
 private:
-    bool hostedEditorShown() const;
+    void timerCallback() override;
 
     juce::AffineTransform lastTransform;
 
