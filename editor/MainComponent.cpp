@@ -371,11 +371,9 @@ Point<int> MainComponent::contentSizeFor (int hostedWidth, int hostedHeight)
 
 bool MainComponent::hostedEditorIsNative() const
 {
-   #if JUCE_LINUX || JUCE_BSD
-    return hostedEditor != nullptr && ! embeddedWindowsIn (*hostedEditor).empty();
-   #else
-    return false;
-   #endif
+    // The slot gives the plug-in's own editor, whose native window the framework embeds only
+    // once the editor is showing, or else the framework's generic editor.
+    return hostedEditor != nullptr && dynamic_cast<GenericAudioProcessorEditor*> (hostedEditor.get()) == nullptr;
 }
 
 void MainComponent::updateContentSize()

@@ -103,8 +103,8 @@ public:
     static juce::Point<int> contentSizeFor (int hostedWidth, int hostedHeight);
     // Asks the window for the content size and size mode of the hosted editor when either changed.
     void updateContentSize();
-    // Whether the hosted editor is a native window embedded through XEmbed (the hosted plug-in's
-    // own editor), not an ordinary component such as the framework's generic editor.
+    // Whether the hosted editor is the hosted plug-in's own, a native window embedded through
+    // XEmbed, rather than the framework's generic editor, an ordinary component.
     bool hostedEditorIsNative() const;
 
     // Plug-in actions.

@@ -2,6 +2,8 @@
 
 #include "engine/VellmoxProcessor.h"
 
+#include <iterator>
+
 using namespace juce;
 
 VellmoxEditor::VellmoxEditor (VellmoxProcessor& p) : AudioProcessorEditor (p), processor (p)
@@ -74,10 +76,13 @@ void VellmoxEditor::setContentSize (int w, int h, bool applySize)
         // Inside a host. Some hosts (Ardour) keep a view's last size request as the least size
         // of their resizable window and take a new request only from a view that cannot be
         // resized, while they resize the window itself only for one that can. So the new size
-        // is asked for as a fixed view first, and confirmed once the host has taken it.
+        // is asked for as a fixed view first, and confirmed once the host has taken it. The host
+        // tells nothing when it has: the confirmation comes after a pause, and twice more after
+        // longer ones for a host whose loop was busy (a confirmed size is asked again in vain).
         setResizable (false, false);
         setSize (size.x, size.y);
-        startTimer (hostSettleMs);
+        confirmationsLeft = (int) std::size (confirmationDelaysMs);
+        startTimer (confirmationDelaysMs[0]);
     }
     else
     {
@@ -94,6 +99,9 @@ void VellmoxEditor::setContentSize (int w, int h, bool applySize)
 void VellmoxEditor::timerCallback()
 {
     stopTimer();
+
+    if (--confirmationsLeft > 0)
+        startTimer (confirmationDelaysMs[std::size (confirmationDelaysMs) - (size_t) confirmationsLeft]);
 
     // The same size again, now from a view that the host may resize.
     setResizable (true, ! fixedSize);

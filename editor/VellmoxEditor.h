@@ -39,13 +39,14 @@ public:
     // The size mode last applied by setContentSize: fixed at the content size, or scaled.
     bool fixedSize = false;
 
-    // How long a host is given to take a new size request before the request is confirmed.
-    static constexpr int hostSettleMs = 50;
+    // The pauses before each confirmation of a new size request to the host.
+    static constexpr int confirmationDelaysMs[] = { 50, 200, 750 };
 
 private:
     void timerCallback() override;
 
     juce::AffineTransform lastTransform;
+    int confirmationsLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellmoxEditor)
 };
