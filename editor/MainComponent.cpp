@@ -52,6 +52,23 @@ std::vector<int> ascending (const std::set<int>& indices)
     return { indices.begin(), indices.end() };
 }
 
+#if JUCE_LINUX || JUCE_BSD
+// The XEmbed windows inside a component: the native windows of a hosted plug-in's editor.
+std::vector<XEmbedComponent*> embeddedWindowsIn (Component& c)
+{
+    std::vector<XEmbedComponent*> found;
+
+    if (auto* embedded = dynamic_cast<XEmbedComponent*> (&c))
+        found.push_back (embedded);
+
+    for (auto* child : c.getChildren())
+        for (auto* embedded : embeddedWindowsIn (*child))
+            found.push_back (embedded);
+
+    return found;
+}
+#endif
+
 bool messageThreadIsOurs()
 {
     auto* manager = MessageManager::getInstanceWithoutCreating();
@@ -352,15 +369,25 @@ Point<int> MainComponent::contentSizeFor (int hostedWidth, int hostedHeight)
     return { 960, 540 };
 }
 
+bool MainComponent::hostedEditorIsNative() const
+{
+    // The slot gives the plug-in's own editor, whose native window the framework embeds only
+    // once the editor is showing, or else the framework's generic editor.
+    return hostedEditor != nullptr && dynamic_cast<GenericAudioProcessorEditor*> (hostedEditor.get()) == nullptr;
+}
+
 void MainComponent::updateContentSize()
 {
     const auto size = contentSizeFor (hostedEditorWidth, hostedEditorHeight);
+    const auto native = hostedEditorIsNative();
 
-    if (size.x == contentWidth && size.y == contentHeight)
+    // The window's size mode follows the hosted editor also when the size stays the same.
+    if (size.x == contentWidth && size.y == contentHeight && native == contentHoldsNativeWindow)
         return;
 
     contentWidth = size.x;
     contentHeight = size.y;
+    contentHoldsNativeWindow = native;
 
     if (onSizeRequest)
         onSizeRequest (contentWidth, contentHeight);
@@ -434,17 +461,9 @@ void MainComponent::resized()
 void MainComponent::placeEmbeddedWindows()
 {
    #if JUCE_LINUX || JUCE_BSD
-    std::function<void (Component&)> visit = [&visit] (Component& c)
-    {
-        if (auto* embedded = dynamic_cast<XEmbedComponent*> (&c))
-            embedded->updateEmbeddedBounds();
-
-        for (auto* child : c.getChildren())
-            visit (*child);
-    };
-
     if (hostedEditor != nullptr)
-        visit (*hostedEditor);
+        for (auto* embedded : embeddedWindowsIn (*hostedEditor))
+            embedded->updateEmbeddedBounds();
    #endif
 }
 
@@ -671,7 +690,12 @@ void MainComponent::embedHostedEditor()
     auto editor = pluginSlot->createEditor();
 
     if (editor == nullptr)
+    {
+        // The previous editor has gone all the same: the window returns to the empty size.
+        updateContentSize();
+        resized();
         return;
+    }
 
     hostedEditor = std::move (editor);
     addAndMakeVisible (*hostedEditor);

@@ -101,7 +101,11 @@ public:
 
     // The content size for a hosted editor of this size (960 x 540 without one).
     static juce::Point<int> contentSizeFor (int hostedWidth, int hostedHeight);
+    // Asks the window for the content size and size mode of the hosted editor when either changed.
     void updateContentSize();
+    // Whether the hosted editor is the hosted plug-in's own, a native window embedded through
+    // XEmbed, rather than the framework's generic editor, an ordinary component.
+    bool hostedEditorIsNative() const;
 
     // Plug-in actions.
     void loadPlugin (const juce::PluginDescription& description);
@@ -168,6 +172,8 @@ public:
     std::unique_ptr<juce::AudioProcessorEditor> hostedEditor;
     int hostedEditorWidth = 0, hostedEditorHeight = 0;
     int contentWidth = 960, contentHeight = 540;
+    // Whether the content size last asked for held a native window.
+    bool contentHoldsNativeWindow = false;
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
     bool isLoading = false;
     bool sizeRequestSent = false;

@@ -2,6 +2,8 @@
 
 #include "engine/VellmoxProcessor.h"
 
+#include <iterator>
+
 using namespace juce;
 
 VellmoxEditor::VellmoxEditor (VellmoxProcessor& p) : AudioProcessorEditor (p), processor (p)
@@ -25,11 +27,6 @@ VellmoxEditor::~VellmoxEditor()
     setLookAndFeel (nullptr);
 }
 
-bool VellmoxEditor::hostedEditorShown() const
-{
-    return mainComponent != nullptr && mainComponent->hostedEditor != nullptr;
-}
-
 Point<int> VellmoxEditor::fitToDisplay (int w, int h, Rectangle<int> userArea)
 {
     const auto s = jmin ((float) userArea.getHeight() / (float) jmax (1, h),
@@ -49,15 +46,18 @@ void VellmoxEditor::setContentSize (int w, int h, bool applySize)
 {
     contentWidth = jmax (1, w);
     contentHeight = jmax (1, h);
-    const auto embedded = hostedEditorShown();
+
+    // A native window embedded from the hosted plug-in follows no component transform: the
+    // window is then fixed at the content size and tells the host it cannot be resized, so that
+    // a host sizes its own window to the view instead of keeping the size it had.
+    fixedSize = mainComponent != nullptr && mainComponent->hostedEditorIsNative();
 
     if (auto* constrainer = getConstrainer())
     {
         constrainer->setFixedAspectRatio ((double) contentWidth / (double) contentHeight);
 
-        if (embedded)
+        if (fixedSize)
         {
-            // The embedded native window cannot be scaled: the window stays at the content size.
             constrainer->setSizeLimits (contentWidth, contentHeight, contentWidth, contentHeight);
         }
         else
@@ -69,13 +69,47 @@ void VellmoxEditor::setContentSize (int w, int h, bool applySize)
         }
     }
 
-    if (applySize)
+    const auto size = fixedSize ? Point<int> (contentWidth, contentHeight) : fitToDisplay (contentWidth, contentHeight);
+
+    if (applySize && size != Point<int> (getWidth(), getHeight()) && getParentComponent() != nullptr)
     {
-        const auto size = embedded ? Point<int> (contentWidth, contentHeight) : fitToDisplay (contentWidth, contentHeight);
+        // Inside a host. Some hosts (Ardour) keep a view's last size request as the least size
+        // of their resizable window and take a new request only from a view that cannot be
+        // resized, while they resize the window itself only for one that can. So the new size
+        // is asked for as a fixed view first, and confirmed once the host has taken it. The host
+        // tells nothing when it has: the confirmation comes after a pause, and twice more after
+        // longer ones for a host whose loop was busy (a confirmed size is asked again in vain).
+        setResizable (false, false);
         setSize (size.x, size.y);
+        confirmationsLeft = (int) std::size (confirmationDelaysMs);
+        startTimer (confirmationDelaysMs[0]);
+    }
+    else
+    {
+        if (applySize)
+            setSize (size.x, size.y);
+
+        if (! isTimerRunning())
+            setResizable (! fixedSize, ! fixedSize);
     }
 
     resized();
+}
+
+void VellmoxEditor::timerCallback()
+{
+    stopTimer();
+
+    if (--confirmationsLeft > 0)
+        startTimer (confirmationDelaysMs[std::size (confirmationDelaysMs) - (size_t) confirmationsLeft]);
+
+    // The same size again, now from a view that the host may resize.
+    setResizable (true, ! fixedSize);
+
+    if (auto* parent = getParentComponent())
+        parent->parentSizeChanged();
+
+    setResizable (! fixedSize, ! fixedSize);
 }
 
 void VellmoxEditor::resized()
@@ -88,9 +122,9 @@ void VellmoxEditor::resized()
     // A window of no width or height keeps the last scale: a scale of 0 cannot be undone.
     if (getWidth() > 0 && getHeight() > 0)
     {
-        const auto s = hostedEditorShown() ? 1.0f
-                                           : jmin ((float) getWidth() / (float) contentWidth,
-                                                   (float) getHeight() / (float) contentHeight);
+        const auto s = fixedSize ? 1.0f
+                                 : jmin ((float) getWidth() / (float) contentWidth,
+                                         (float) getHeight() / (float) contentHeight);
         lastTransform = AffineTransform::scale (s);
     }
 

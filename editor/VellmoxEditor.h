@@ -9,10 +9,11 @@
 class VellmoxProcessor;
 
 // The plug-in's editor window. It lays the main component out at a fixed logical content size
-// and scales it uniformly to the window, with the content's aspect ratio. While a hosted
-// plug-in's editor is embedded the scale stays 1: that editor is a native window, which no
-// component transform can scale.
-class VellmoxEditor : public juce::AudioProcessorEditor
+// and scales it uniformly to the window, with the content's aspect ratio. While the hosted
+// plug-in's editor is a native window, which no component transform can scale, the window is
+// fixed at the content size with scale 1 and not resizable.
+class VellmoxEditor : public juce::AudioProcessorEditor,
+                      private juce::Timer
 {
 public:
     explicit VellmoxEditor (VellmoxProcessor& processor);
@@ -35,10 +36,17 @@ public:
     int contentWidth = defaultWidth;
     int contentHeight = defaultHeight;
 
+    // The size mode last applied by setContentSize: fixed at the content size, or scaled.
+    bool fixedSize = false;
+
+    // The pauses before each confirmation of a new size request to the host.
+    static constexpr int confirmationDelaysMs[] = { 50, 200, 750 };
+
 private:
-    bool hostedEditorShown() const;
+    void timerCallback() override;
 
     juce::AffineTransform lastTransform;
+    int confirmationsLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellmoxEditor)
 };
