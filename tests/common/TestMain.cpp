@@ -17,6 +17,17 @@
 
 #include <dlfcn.h>
 
+// The leak check at exit reads, on every live thread, the thread-local blocks of modules loaded
+// at run time. GCC 12's runtime takes the extent of a block that starts 16 bytes past a page
+// boundary from the 16 bytes in front of it, where an old C library kept a header; under
+// AddressSanitizer those bytes are the allocator's chunk header, so it reads from an address
+// that is really an allocation's stack number, and its tracer dies with signal 11. Such blocks
+// are not read at all: no hosted module keeps pointers in thread-local data.
+extern "C" __attribute__ ((visibility ("default"))) const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
 namespace
 {
 // The server's extensions by major opcode, read before any test runs: the error handler itself
