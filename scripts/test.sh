@@ -19,9 +19,7 @@ vellmox_configure "$TSAN_BUILD" Debug -DVELLMOX_SANITIZE=thread -DVELLMOX_BENCH=
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_stress
 
 status=0
-# LeakSanitizer's own tracer now and then crashes at exit after hosted modules were unloaded
-# ("Tracer caught signal 11"): a program that fails is run once more, and must pass then.
-bash "$VELLMOX_ROOT/scripts/with-xvfb.sh" ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" --repeat until-pass:2 || status=1
+bash "$VELLMOX_ROOT/scripts/with-xvfb.sh" ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" || status=1
 # ThreadSanitizer needs the address space layout it was built for.
 setarch "$(uname -m)" -R ctest --test-dir "$TSAN_BUILD" --output-on-failure -L stress || status=1
 exit $status

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +49,18 @@ juce::StringArray knownNames (const PluginScanDatabase& db)
     return names;
 }
 
+// The crash list's text for these files: each with its modification time, in path order.
+juce::String crashListText (std::initializer_list<juce::File> files)
+{
+    juce::String text;
+    std::set<juce::String> paths;
+    for (auto& file : files)
+        paths.insert (file.getFullPathName());
+    for (auto& path : paths)
+        text << path << "\t" << juce::String (juce::File (path).getLastModificationTime().toMilliseconds()) << "\r\n";
+    return text;
+}
+
 bool sameCounters (const ScanCounters& a, const ScanCounters& b)
 {
     return a.enumerated == b.enumerated && a.succeeded == b.succeeded && a.skipped == b.skipped && a.empty == b.empty
@@ -89,14 +102,13 @@ protected:
 };
 } // namespace
 
+// Every plug-in here ends by itself: the scanner runs with the product's own time-out.
 TEST_F (Scan, ScansEveryKindOfPluginFile)
 {
-    db.scannerTimeoutMs = 8000; // long enough for every good plug-in, even on a busy machine
     const auto effect = installBundle (fixtureBundle ("VxTestEffect"), plugins);
     const auto synth = installBundle (fixtureBundle ("VxSynth"), plugins.getChildFile ("nested/deeper"));
     const auto multi = installBundle (fixtureBundle ("VxMulti"), plugins);
     const auto crash = installBundle (fixtureBundle ("VxCrashOnLoad"), plugins);
-    const auto hang = installBundle (fixtureBundle ("VxHangOnLoad"), plugins);
     const auto chatty = installBundle (fixtureBundle ("VxChatty"), plugins);
     const auto emptySo = plugins.getChildFile ("VxEmptySo.vst3");
     ASSERT_TRUE (libraryFixture ("VxEmptySo.vst3").copyDirectoryTo (emptySo));
@@ -114,9 +126,9 @@ TEST_F (Scan, ScansEveryKindOfPluginFile)
     EXPECT_TRUE (state->currentFile.isEmpty());
 
     ScanCounters expected;
-    expected.enumerated = 9;
+    expected.enumerated = 8;
     expected.succeeded = 7; // effect, synth, multi, chatty, unicode, and the two broken bundles with nothing in them
-    expected.empty = 2;     // crash, hang
+    expected.empty = 1;     // crash
     expected.types = 6;
     expected.instruments = 2;
     expected.effects = 4;
@@ -144,7 +156,6 @@ TEST_F (Scan, ScansEveryKindOfPluginFile)
                                       "OK(1 types, 0 fx)\t" + synth.getFullPathName(),
                                       "OK(2 types, 1 fx)\t" + multi.getFullPathName(),
                                       "EMPTY\t" + crash.getFullPathName(),
-                                      "EMPTY\t" + hang.getFullPathName(),
                                       "OK(1 types, 1 fx)\t" + chatty.getFullPathName(),
                                       "OK(0 types, 0 fx)\t" + emptySo.getFullPathName(),
                                       "OK(0 types, 0 fx)\t" + noContents.getFullPathName(),
@@ -152,11 +163,8 @@ TEST_F (Scan, ScansEveryKindOfPluginFile)
     expectedLines.sort (false);
     EXPECT_EQ (resultLines (lines), expectedLines);
 
-    // The crash list names the two files that printed nothing.
-    juce::String crashText;
-    for (auto& file : std::set<juce::String> { crash.getFullPathName(), hang.getFullPathName() })
-        crashText << file << "\t" << juce::String (juce::File (file).getLastModificationTime().toMilliseconds()) << "\r\n";
-    EXPECT_EQ (db.crashFile.loadFileAsString(), crashText);
+    // The crash list names the file that printed nothing.
+    EXPECT_EQ (db.crashFile.loadFileAsString(), crashListText ({ crash }));
 
     // The known list goes to disk and comes back.
     db.saveKnownPlugins();
@@ -244,17 +252,15 @@ void linkTo (const juce::File& target, const juce::File& link)
 }
 } // namespace
 
-// A plug-in folder as users have them: plug-ins that crash, hang, chatter, or crash while they
-// are unloaded, names from other systems that are not UTF-8, links to bundles elsewhere and
+// A plug-in folder as users have them: plug-ins that crash, chatter, or crash while they are
+// unloaded, names from other systems that are not UTF-8, links to bundles elsewhere and
 // link loops. Each plug-in is listed once and the host's process lives on.
 TEST_F (Scan, MessyFolderListsEachPluginOnce)
 {
-    db.scannerTimeoutMs = 8000; // long enough for every good plug-in, even on a busy machine
     const auto effect = installBundle (fixtureBundle ("VxTestEffect"), plugins);
     const auto chatty = installBundle (fixtureBundle ("VxChatty"), plugins);
     const auto unload = installBundle (fixtureBundle ("VxCrashOnUnload"), plugins.getChildFile ("sub"));
     const auto crash = installBundle (fixtureBundle ("VxCrashOnLoad"), plugins);
-    const auto hang = installBundle (fixtureBundle ("VxHangOnLoad"), plugins);
 
     // Latin-1 names: a folder "Caf\xe9" holding a bundle, and a bundle of its own.
     const auto staging = makeTempFolder ("staging");
@@ -275,9 +281,9 @@ TEST_F (Scan, MessyFolderListsEachPluginOnce)
     scan();
 
     ScanCounters expected;
-    expected.enumerated = 6;
+    expected.enumerated = 5;
     expected.succeeded = 4; // effect, chatty, the one that crashes at unload, the linked one
-    expected.empty = 2;     // crash, hang
+    expected.empty = 1;     // crash
     expected.types = 4;
     expected.effects = 4;
     EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
@@ -291,10 +297,29 @@ TEST_F (Scan, MessyFolderListsEachPluginOnce)
                                       "OK(1 types, 1 fx)\t" + chatty.getFullPathName(),
                                       "OK(1 types, 1 fx)\t" + unload.getFullPathName(),
                                       "OK(1 types, 1 fx)\t" + linked.getFullPathName(),
-                                      "EMPTY\t" + crash.getFullPathName(),
-                                      "EMPTY\t" + hang.getFullPathName() };
+                                      "EMPTY\t" + crash.getFullPathName() };
     expectedLines.sort (false);
     EXPECT_EQ (resultLines (logLines (db)), expectedLines) << resultLines (logLines (db)).joinIntoString ("\n");
+    EXPECT_FALSE (hasChildProcesses());
+}
+
+// A plug-in that never finishes loading: its scanner is ended at the time-out, the host goes on,
+// and the file counts as one that printed nothing.
+TEST_F (Scan, HangingPluginIsEndedAtTheTimeOut)
+{
+    db.scannerTimeoutMs = 1000;
+    const auto hang = installBundle (fixtureBundle ("VxHangOnLoad"), plugins);
+
+    const auto state = scan();
+    EXPECT_EQ (state->progress.load(), 1.0);
+
+    ScanCounters expected;
+    expected.enumerated = 1;
+    expected.empty = 1;
+    EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
+    EXPECT_EQ (resultLines (logLines (db)), juce::StringArray ("EMPTY\t" + hang.getFullPathName()));
+    EXPECT_TRUE (db.knownList.getTypes().isEmpty());
+    EXPECT_EQ (db.crashFile.loadFileAsString(), crashListText ({ hang }));
     EXPECT_FALSE (hasChildProcesses());
 }
 

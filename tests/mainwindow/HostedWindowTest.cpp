@@ -4,67 +4,42 @@
 #include "editor/VellmoxEditor.h"
 #include "engine/VellmoxProcessor.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/XcbConnection.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
 
 namespace
 {
 using namespace vellmox::test;
 using juce::Rectangle;
 
-struct XConnection
+// Every viewable window below a window with exactly this size. The tree changes while it is
+// walked (the hosted module's windows come and go): a window that is gone has no children.
+std::vector<xcb_window_t> findBySize (XcbConnection& x, xcb_window_t parent, int w, int h)
 {
-    XConnection() : display (XOpenDisplay (nullptr)) {}
-    ~XConnection() { if (display != nullptr) XCloseDisplay (display); }
+    std::vector<xcb_window_t> found;
 
-    // A window's bounds relative to another window.
-    Rectangle<int> boundsIn (Window window, Window reference)
+    for (auto child : x.children (parent))
     {
-        XSync (display, False);
-        XWindowAttributes attributes {};
+        const auto bounds = x.boundsIn (child, parent);
 
-        if (! XGetWindowAttributes (display, window, &attributes))
-            return {};
+        if (bounds.has_value() && bounds->getWidth() == w && bounds->getHeight() == h && x.isViewable (child))
+            found.push_back (child);
 
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates (display, window, reference, 0, 0, &x, &y, &child);
-        return { x, y, attributes.width, attributes.height };
+        const auto below = findBySize (x, child, w, h);
+        found.insert (found.end(), below.begin(), below.end());
     }
 
-    // Every mapped window below root of exactly this size.
-    std::vector<Window> findBySize (Window root, int w, int h)
-    {
-        std::vector<Window> found;
-        Window rootReturn = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
+    return found;
+}
 
-        if (! XQueryTree (display, root, &rootReturn, &parent, &children, &count))
-            return found;
-
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes attributes {};
-
-            if (XGetWindowAttributes (display, children[i], &attributes) && attributes.map_state == IsViewable
-                && attributes.width == w && attributes.height == h)
-                found.push_back (children[i]);
-
-            const auto below = findBySize (children[i], w, h);
-            found.insert (found.end(), below.begin(), below.end());
-        }
-
-        if (children != nullptr)
-            XFree (children);
-
-        return found;
-    }
-
-    Display* display;
+// A host's window: opaque, so it paints all of itself.
+struct HostWindow : juce::Component
+{
+    HostWindow() { setOpaque (true); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 };
 
 juce::XEmbedComponent* findEmbedded (juce::Component& c)
@@ -79,7 +54,7 @@ juce::XEmbedComponent* findEmbedded (juce::Component& c)
     return nullptr;
 }
 
-Window windowOf (juce::Component& c) { return (Window) (juce::pointer_sized_uint) c.getPeer()->getNativeHandle(); }
+xcb_window_t windowOf (juce::Component& c) { return (xcb_window_t) (juce::pointer_sized_uint) c.getPeer()->getNativeHandle(); }
 
 void saveSnapshot (juce::Component& c, const juce::String& name)
 {
@@ -99,11 +74,11 @@ class HostedWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty() || x.display == nullptr)
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty() || x.get() == nullptr)
             GTEST_SKIP() << "needs an X display";
     }
 
-    XConnection x;
+    XcbConnection x;
 };
 
 // Where the fixture's 320 x 200 editor belongs at the content size 748 x 500.
@@ -124,12 +99,14 @@ TEST_F (HostedWindow, TheNativeEditorSitsInTheLeftAreaBeforeAndAfterAResize)
     ASSERT_NE (main.hostedEditor, nullptr);
     auto* embedded = findEmbedded (*main.hostedEditor);
     ASSERT_NE (embedded, nullptr);
-    const auto host = (Window) embedded->getHostWindowID();
+    const auto host = (xcb_window_t) embedded->getHostWindowID();
     const auto layout = MainLayout::compute (748, 500, 320, 200, main.lockList.viewport.getScrollBarThickness());
 
     const auto check = [&] (const char* when)
     {
-        const auto bounds = x.boundsIn (host, windowOf (editor));
+        const auto found = x.boundsIn (host, windowOf (editor));
+        ASSERT_TRUE (found.has_value()) << when;
+        const auto bounds = *found;
         EXPECT_EQ (bounds, fixtureEditorPlace) << when;
         EXPECT_TRUE (layout.hostedArea.contains (bounds)) << when;
         EXPECT_FALSE (bounds.intersects (layout.toolbar)) << when;
@@ -195,8 +172,7 @@ TEST_F (HostedWindow, TheModuleEmbedsTheFixtureInsideItsLeftArea)
 
     for (int opening = 0; opening < 20; ++opening)
     {
-        juce::Component window;
-        window.setOpaque (true);
+        HostWindow window;
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
         ASSERT_NE (editor, nullptr);
         window.addAndMakeVisible (*editor);
@@ -204,10 +180,10 @@ TEST_F (HostedWindow, TheModuleEmbedsTheFixtureInsideItsLeftArea)
         window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window.setVisible (true);
 
-        std::vector<Window> found;
+        std::vector<xcb_window_t> found;
         runMessageLoopUntil ([&]
         {
-            found = x.findBySize (windowOf (window), 320, 200);
+            found = findBySize (x, windowOf (window), 320, 200);
             return ! found.empty() && editor->getWidth() == 748;
         }, 5000);
 
@@ -224,7 +200,7 @@ TEST_F (HostedWindow, TheModuleEmbedsTheFixtureInsideItsLeftArea)
             editor->setSize (1000, 700);
             runMessageLoopFor (200);
 
-            for (auto w : x.findBySize (windowOf (window), 320, 200))
+            for (auto w : findBySize (x, windowOf (window), 320, 200))
                 EXPECT_EQ (x.boundsIn (w, windowOf (window)), fixtureEditorPlace) << "resized, opening " << opening;
         }
 

@@ -348,9 +348,12 @@ TEST (PreferencesWindow, PipetteClosesTheDialogAndPicks)
 
         if (c.escape)
         {
+            // Held until the pick has seen it: the pick reads the keyboard's state on its ticks,
+            // which a busy machine delays.
             hands.key (XK_Escape, true);
-            runMessageLoopFor (60);
+            const bool ended = runMessageLoopUntil ([] { return getActiveColourPicker() == nullptr; }, 5000);
             hands.key (XK_Escape, false);
+            ASSERT_TRUE (ended);
         }
         else
         {
