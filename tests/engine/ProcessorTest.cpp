@@ -1,5 +1,6 @@
 #include "editor/VellmoxEditor.h"
 #include "engine/VellmoxProcessor.h"
+#include "library/ChildProcessLinux.h"
 #include "tests/common/EngineSupport.h"
 #include "tests/common/TestSupport.h"
 
@@ -326,4 +327,51 @@ TEST (Module, EditorOpensInAHostWindow)
     }
 
     instance->releaseResources();
+}
+
+// Run only by the case below, in a program of its own. A host that loads the same plug-in
+// directly and beside the module: the plug-in's factory is last set up by the module's hosting,
+// and the host releases that factory after it has unloaded the module (here at the end of the
+// program, when the framework unloads the product first, as it was loaded first).
+TEST (DISABLED_ModuleLifetime, HostReleasesAPluginAfterUnloadingTheModuleThatHostedIt)
+{
+    // The host loads the module first, then the plug-in directly, and the module then hosts the
+    // same plug-in.
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto module = format.createInstanceFromDescription (describeBundle (productBundle()), 44100.0, 512, error);
+    ASSERT_NE (module, nullptr) << error;
+    auto direct = format.createInstanceFromDescription (describeFixture ("VxTestEffect"), 44100.0, 512, error);
+    ASSERT_NE (direct, nullptr) << error;
+
+    juce::XmlElement vellmox ("VELLMOX");
+    vellmox.addChildElement (describeFixture ("VxTestEffect").createXml().release());
+    const auto hostBlock = hostStateBlock (vellmox);
+    module->setStateInformation (hostBlock.getData(), (int) hostBlock.getSize());
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        auto xml = componentStateXml (*module);
+        auto* state = xml != nullptr ? xml->getChildByName ("STATE") : nullptr;
+        return state != nullptr && state->getStringAttribute ("data").isNotEmpty();
+    }, 10000));
+
+    // Opening the module's editor reads the hosted plug-in's description, which hands the
+    // plug-in's factory the module's hosting context.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (module->createEditor());
+    ASSERT_NE (editor, nullptr);
+    editor.reset();
+
+    module.reset();
+    direct.reset();
+}
+
+TEST (ModuleLifetime, APluginReleasedAfterTheModuleThatHostedItLeavesTheHostRunning)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    ChildProcessLinux child;
+    ASSERT_TRUE (child.start ({ self, "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_ModuleLifetime.*" }));
+    const auto output = child.readAllProcessOutput (120000);
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test.")) << output;
+    EXPECT_FALSE (child.endedBySignal()) << output;
+    EXPECT_EQ (child.getExitCode(), 0) << output;
 }
