@@ -129,6 +129,26 @@ TEST (DesktopX11, RawPressesAreSelectedOnlyWhileAListenerExists)
     EXPECT_FALSE (desktop->rawPressesSelected());
 }
 
+// A press read while the connection waits for a reply never makes the descriptor readable
+// again: it still reaches the listener, with nothing else arriving after it.
+TEST (DesktopX11, PressesReadDuringAReplyWaitStillArrive)
+{
+    vellmox::test::XTestHands hands;
+    auto* desktop = DesktopX11::get();
+    ASSERT_NE (desktop, nullptr);
+
+    std::vector<int> seen;
+    const auto id = desktop->addPressListener ([&seen] (int button) { seen.push_back (button); });
+    hands.moveTo (5, 5);
+    press (hands, 3);
+    EXPECT_TRUE (desktop->queryPointer().onThisScreen); // its reply comes after the press
+    EXPECT_TRUE (seen.empty());
+
+    EXPECT_TRUE (vellmox::test::runMessageLoopUntil ([&] { return ! seen.empty(); }, 3000));
+    EXPECT_EQ (seen, std::vector<int> { 3 });
+    desktop->removePressListener (id);
+}
+
 // Windows of another program go at any moment: between the pointer's query and the walk to
 // the top-level, and between two steps of the walk down. Each is an answer, never an X error.
 TEST (DesktopX11, WindowsDestroyedBetweenQueryAndWalk)
