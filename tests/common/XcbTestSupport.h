@@ -259,6 +259,35 @@ private:
     std::vector<SwitchedOffCrtc> switchedOff;
 };
 
+// The user's left and right buttons swapped while it lives, as a left-handed user's
+// `xmodmap -e "pointer = 3 2 1"` swaps them.
+class LeftHandedPointer
+{
+public:
+    explicit LeftHandedPointer (XcbTestConnection& connection) : x (connection), original (connection.pointerMapping())
+    {
+        auto swapped = original;
+
+        if (swapped.size() >= 3)
+        {
+            std::swap (swapped[0], swapped[2]);
+            active = x.setPointerMapping (swapped);
+        }
+    }
+
+    ~LeftHandedPointer()
+    {
+        if (active)
+            x.setPointerMapping (original);
+    }
+
+    bool active = false;
+
+private:
+    XcbTestConnection& x;
+    std::vector<std::uint8_t> original;
+};
+
 inline xcb_window_t windowOf (juce::Component* component)
 {
     auto* peer = component != nullptr ? component->getPeer() : nullptr;

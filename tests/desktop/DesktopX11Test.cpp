@@ -196,12 +196,8 @@ TEST (DesktopX11, PressesAndHeldButtonsFollowTheButtonMapping)
     auto* desktop = DesktopX11::get();
     ASSERT_NE (desktop, nullptr);
 
-    const auto original = x.pointerMapping();
-    ASSERT_GE (original.size(), 3u);
-    auto leftHanded = original;
-    std::swap (leftHanded[0], leftHanded[2]);
-    ASSERT_TRUE (x.setPointerMapping (leftHanded));
-    struct Restore { vellmox::test::XcbTestConnection& x; std::vector<std::uint8_t> map; ~Restore() { x.setPointerMapping (map); } } restore { x, original };
+    vellmox::test::LeftHandedPointer leftHanded (x);
+    ASSERT_TRUE (leftHanded.active);
 
     std::vector<int> seen;
     const auto id = desktop->addPressListener ([&seen] (int button) { seen.push_back (button); });

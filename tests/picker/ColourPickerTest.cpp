@@ -359,12 +359,8 @@ TEST (ColourPickOnTheDesktop, LeftHandedButtonMapping)
     Hands hands;
     vellmox::test::XcbTestConnection x;
     ASSERT_TRUE (x.isOpen());
-    const auto original = x.pointerMapping();
-    ASSERT_GE (original.size(), 3u);
-    auto leftHanded = original;
-    std::swap (leftHanded[0], leftHanded[2]);
-    ASSERT_TRUE (x.setPointerMapping (leftHanded));
-    struct Restore { vellmox::test::XcbTestConnection& x; std::vector<std::uint8_t> map; ~Restore() { x.setPointerMapping (map); } } restore { x, original };
+    vellmox::test::LeftHandedPointer leftHanded (x);
+    ASSERT_TRUE (leftHanded.active);
 
     hands.fillRoot (0x123456);
     hands.moveTo (640, 520);
