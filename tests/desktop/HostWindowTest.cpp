@@ -115,7 +115,7 @@ TEST_F (HostHidesTheEditor, OurWindowsHideWithItAndOpenAgainFromTheirButtons)
     // The save dialog opens only with a plug-in hosted.
     main().loadPlugin (effect);
     ASSERT_NE (processor->pluginSlot.instance, nullptr);
-    runMessageLoopFor (50);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return main().saveNewButton.isEnabled() && serverShows (editor.get()); }));
 
     for (const auto& c : cases)
     {

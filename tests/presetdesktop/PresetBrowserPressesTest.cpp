@@ -109,7 +109,6 @@ protected:
         bool ran = false;
         juce::MessageManager::callAsync ([&ran] { ran = true; });
         ASSERT_TRUE (runMessageLoopUntil ([&ran] { return ran; }));
-        runMessageLoopFor (20);
     }
 
     // A right click at a point, its two sides served in the given order, until the raw press
