@@ -8,16 +8,16 @@ using namespace juce;
 
 namespace
 {
-// The desktop as seen through the product's X11 connection. A raw button-1 press is counted
-// as it arrives, so a click shorter than one tick still picks.
+// The desktop as seen through an X11 connection. A raw press of the user's left button is
+// counted as it arrives, so a click shorter than one tick still picks.
 class DesktopScreenInput : public ScreenInput
 {
 public:
     explicit DesktopScreenInput (vellmox::DesktopX11& d) : desktop (d)
     {
-        listenerId = desktop.addPressListener ([this] (int button)
+        listenerId = desktop.addPressListener ([this] (int logicalButton)
         {
-            if (button == 1)
+            if (logicalButton == 1)
                 pressedSinceLastRead = true;
         });
     }
@@ -34,10 +34,11 @@ public:
         p.position = state.position;
         p.leftDown = state.leftButtonDown;
         p.leftPressed = std::exchange (pressedSinceLastRead, false);
+        p.onScreen = state.onThisScreen;
         return p;
     }
 
-    std::vector<std::uint32_t> readPixels (Rectangle<int> area) override { return desktop.readPixels (area); }
+    bool readPixels (Rectangle<int> area, std::vector<std::uint32_t>& pixels) override { return desktop.readPixels (area, pixels); }
 
 private:
     vellmox::DesktopX11& desktop;
@@ -106,9 +107,14 @@ String toHexCode (Colour c)
 std::unique_ptr<ScreenInput> ScreenInput::createForDesktop()
 {
     if (auto* desktop = vellmox::DesktopX11::get())
-        return std::make_unique<DesktopScreenInput> (*desktop);
+        return createForDesktop (*desktop);
 
     return {};
+}
+
+std::unique_ptr<ScreenInput> ScreenInput::createForDesktop (vellmox::DesktopX11& desktop)
+{
+    return std::make_unique<DesktopScreenInput> (desktop);
 }
 
 //==============================================================================
@@ -121,19 +127,21 @@ MagnifierOverlay::MagnifierOverlay()
 
 MagnifierOverlay::~MagnifierOverlay() = default;
 
-void captureScreenPatch (MagnifierOverlay& overlay, ScreenInput& input, Point<int> p)
+bool captureScreenPatch (MagnifierOverlay& overlay, ScreenInput& input, Point<int> p)
 {
     constexpr auto n = MagnifierOverlay::patchSize;
-    const auto pixels = input.readPixels ({ p.x - n / 2, p.y - n / 2, n, n });
+    std::vector<std::uint32_t> pixels;
 
-    if (pixels.size() != (size_t) (n * n))
-        return;
+    if (! input.readPixels ({ p.x - n / 2, p.y - n / 2, n, n }, pixels) || pixels.size() != (size_t) (n * n))
+        return false;
 
     Image::BitmapData data (overlay.zoomImage, Image::BitmapData::writeOnly);
 
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
             data.setPixelColour (x, y, Colour (pixels[(size_t) (y * n + x)]).withAlpha ((uint8) 0xFF));
+
+    return true;
 }
 
 Point<int> MagnifierOverlay::placementFor (Point<int> pointer, Rectangle<int> area)
@@ -149,9 +157,11 @@ Point<int> MagnifierOverlay::placementFor (Point<int> pointer, Rectangle<int> ar
     return { jmax (left, area.getX()), jmax (top, area.getY()) };
 }
 
-void MagnifierOverlay::showAt (Point<int> physical, ScreenInput& input)
+bool MagnifierOverlay::showAt (Point<int> physical, ScreenInput& input)
 {
-    captureScreenPatch (*this, input, physical);
+    if (! captureScreenPatch (*this, input, physical))
+        return false;
+
     sampledColour = zoomImage.getPixelAt (patchSize / 2, patchSize / 2).withAlpha ((uint8) 0xFF);
 
     const auto logical = physicalToDesktop (physical);
@@ -162,6 +172,7 @@ void MagnifierOverlay::showAt (Point<int> physical, ScreenInput& input)
         setTopLeftPosition (logical + Point<int> (gapToPointer, gapToPointer));
 
     repaint();
+    return true;
 }
 
 void MagnifierOverlay::paint (Graphics& g)
@@ -259,6 +270,13 @@ void ColourPickTimer::tick()
 
     const auto pointer = input->readPointer();
 
+    // A screen this input cannot read gives no colour.
+    if (! pointer.onScreen)
+    {
+        finish (0);
+        return;
+    }
+
     if (waitingForRelease)
     {
         // The press that started the pick is not a pick.
@@ -266,22 +284,36 @@ void ColourPickTimer::tick()
             return;
 
         waitingForRelease = false;
-        overlay->showAt (pointer.position, *input);
+        followPointer (pointer.position);
         return;
     }
 
     if (! (pointer.leftDown || pointer.leftPressed))
     {
-        overlay->showAt (pointer.position, *input);
+        followPointer (pointer.position);
         return;
     }
 
     if (overlayPhysicalBounds().contains (pointer.position))
         return;
 
-    const auto pixel = input->readPixels ({ pointer.position.x, pointer.position.y, 1, 1 });
-    // Opaque even for black, so a picked colour is never the 0 of a cancelled pick.
-    finish (0xFF000000u | (pixel.empty() ? 0u : (pixel.front() & 0x00FFFFFFu)));
+    std::vector<std::uint32_t> pixel;
+
+    if (! input->readPixels ({ pointer.position.x, pointer.position.y, 1, 1 }, pixel) || pixel.size() != 1)
+    {
+        finish (0);
+        return;
+    }
+
+    // Opaque even for black, so a picked colour is never the 0 of a pick without a colour.
+    finish (0xFF000000u | (pixel.front() & 0x00FFFFFFu));
+}
+
+// A failed capture ends the pick without a colour, as Escape does.
+void ColourPickTimer::followPointer (Point<int> position)
+{
+    if (! overlay->showAt (position, *input))
+        finish (0);
 }
 
 void ColourPickTimer::finish (std::uint32_t result)

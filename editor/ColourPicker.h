@@ -7,10 +7,13 @@
 #include <memory>
 #include <vector>
 
+namespace vellmox { class DesktopX11; }
+
 // The screen colour picker: a round magnifier follows the pointer and shows the 15 x 15 screen
 // pixels around it enlarged; a left press anywhere outside the magnifier picks the pixel under
-// the pointer, Escape cancels. The result is an opaque 0xFFRRGGBB colour, or 0 for a cancelled
-// pick. Message thread only.
+// the pointer, Escape cancels. The result is an opaque 0xFFRRGGBB colour, or 0 for a pick that
+// ends without a colour: cancelled, the screen unreadable, or the pointer on another screen.
+// Message thread only.
 
 // "#RRGGBB" in upper case, as the magnifier and the preferences show a colour.
 juce::String toHexCode (juce::Colour colour);
@@ -24,17 +27,21 @@ public:
     struct Pointer
     {
         juce::Point<int> position;
-        bool leftDown = false;    // held now
-        bool leftPressed = false; // a press went down since the last read, however short
+        bool leftDown = false;    // the user's left button held now
+        bool leftPressed = false; // a press of it went down since the last read, however short
+        bool onScreen = true;     // false: on another screen, which this input cannot read
     };
 
     virtual bool isEscapeDown() = 0;
     virtual Pointer readPointer() = 0;
-    // Opaque 0xFFRRGGBB pixels row by row; cells outside the screen are black.
-    virtual std::vector<std::uint32_t> readPixels (juce::Rectangle<int> area) = 0;
+    // Opaque 0xFFRRGGBB pixels row by row; cells outside the screen are black. False when the
+    // screen could not be read (the pixels are then not valid).
+    virtual bool readPixels (juce::Rectangle<int> area, std::vector<std::uint32_t>& pixels) = 0;
 
     // The desktop's own input through the product's X11 connection; nullptr without a display.
     static std::unique_ptr<ScreenInput> createForDesktop();
+    // The same through a connection of the caller's, which outlives the input.
+    static std::unique_ptr<ScreenInput> createForDesktop (vellmox::DesktopX11& desktop);
 };
 
 class MagnifierOverlay : public juce::Component
@@ -47,8 +54,9 @@ public:
     ~MagnifierOverlay() override;
 
     // Captures the patch around a physical screen position, samples its centre, moves the
-    // overlay beside the pointer and repaints.
-    void showAt (juce::Point<int> physicalPosition, ScreenInput& input);
+    // overlay beside the pointer and repaints; false (and nothing changed) when the screen
+    // could not be read.
+    bool showAt (juce::Point<int> physicalPosition, ScreenInput& input);
 
     // The overlay's top-left corner for a pointer (both logical): 18 pixels right of and below
     // the pointer, or the same distance left of or above it where it would leave the user area;
@@ -64,8 +72,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MagnifierOverlay)
 };
 
-// Fills the overlay's zoomImage with the patch centred on a physical screen position.
-void captureScreenPatch (MagnifierOverlay& overlay, ScreenInput& input, juce::Point<int> physicalPosition);
+// Fills the overlay's zoomImage with the patch centred on a physical screen position; false
+// (and the image unchanged) when the screen could not be read.
+bool captureScreenPatch (MagnifierOverlay& overlay, ScreenInput& input, juce::Point<int> physicalPosition);
 
 // One running pick: a 16 ms timer whose ticks follow the pointer until a press or Escape.
 class ColourPickTimer : public juce::Timer
@@ -91,6 +100,7 @@ public:
 
 private:
     void finish (std::uint32_t result);
+    void followPointer (juce::Point<int> physicalPosition);
     juce::Rectangle<int> overlayPhysicalBounds() const;
 
     ResultCallback callback;
@@ -106,8 +116,9 @@ private:
 };
 
 // Starts a pick, or does nothing while one runs (the new callback is then dropped, never
-// called). The callback is called once with the result, unless the requester is deleted, the
-// framework shuts down or cancelScreenColourPick runs first; then the pick ends silently.
+// called). The callback is called once with the result (0: no colour), unless the requester is
+// deleted, the framework shuts down or cancelScreenColourPick runs first; then the pick ends
+// silently.
 // Without input the desktop's own is used; without a display the pick ends at once with 0.
 void startScreenColourPick (ColourPickTimer::ResultCallback callback,
                             const juce::Component* requester = nullptr,

@@ -3,76 +3,175 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <vector>
+
+struct xcb_connection_t;
+struct xcb_screen_t;
 
 namespace vellmox
 {
-// The product's own view of the X11 desktop: one private connection to the X server, used on
-// the message thread only, for what the framework does not offer: presses anywhere on the
+// The product's own view of the X11 desktop: one private XCB connection to the X server, used
+// on the message thread only, for what the framework does not offer: presses anywhere on the
 // desktop (XInput 2 raw button events, which grab nothing), the window under the pointer, the
-// keyboard's state for every window and the screen's pixels. All coordinates are physical root
-// coordinates. Opened on first use; closed at framework shutdown, before the framework removes
-// its X error handler.
-class DesktopX11 : private juce::Timer,
-                   private juce::DeletedAtShutdown
+// keyboard's state for every window, the map state of windows the framework does not own and
+// the screen's pixels. Every request is checked: its error (a window destroyed meanwhile, a
+// read that the screen cannot serve) comes back here and never reaches the process's X error
+// handler, which belongs to the host. Events arrive through the connection's descriptor in the
+// framework's event loop (a host's run loop inside a plug-in). Coordinates are physical root
+// coordinates of the connection's default screen.
+class DesktopX11 : private juce::AsyncUpdater
 {
 public:
     using WindowId = unsigned long; // an X window id; 0 is none
 
-    // The connection, or nullptr when no X display can be opened.
+    // The process's connection: opened on first use, closed at framework shutdown; nullptr when
+    // no X display can be opened.
     static DesktopX11* get();
 
-    // Raw presses: the listener receives the X button number (1 left, 2 middle, 3 right, 4 to 7
-    // the wheel, 8 and 9 side buttons) of every press on the desktop, in order, from the message
-    // loop (events are drained every 10 ms while a listener exists, and by drainEvents).
+    // A connection of its own to a display (nullptr: the one $DISPLAY names), for a caller that
+    // deletes it before the framework shuts down; nullptr when it cannot be opened.
+    static std::unique_ptr<DesktopX11> connect (const char* displayName);
+
+    ~DesktopX11() override;
+
+    // Presses: the listener receives the logical button of every press on the desktop (after
+    // the user's pointer mapping: 1 the user's left, 2 middle, 3 right, 4 to 7 the wheel, 8 and
+    // 9 side buttons), in order, from the event loop as the press arrives. The X server sends
+    // raw presses to this connection only while a listener exists.
     using PressListener = std::function<void (int button)>;
     int addPressListener (PressListener listener);
     void removePressListener (int listenerId);
     bool hasRawPresses() const noexcept { return xiOpcode >= 0; }
 
-    // Reads every queued event and hands the presses to the listeners now.
+    // Whether the X server sends raw presses to this connection now (asks the server).
+    bool rawPressesSelected();
+
+    // Reads every event that has arrived and handles it now.
     void drainEvents();
+
+    // The descriptor the event loop watches for this connection (a host's run loop calls it by
+    // this number); -1 when closed.
+    int eventDescriptor() const noexcept { return fd; }
 
     struct PointerState
     {
-        juce::Point<int> position;   // physical root coordinates
-        WindowId topLevelUnder = 0;  // the root's child under the pointer; 0 over the bare desktop
-        bool leftButtonDown = false;
+        bool onThisScreen = false;    // false: on another X screen of the display, or no answer
+        juce::Point<int> position;    // physical root coordinates
+        WindowId topLevelUnder = 0;   // the root's child under the pointer; 0 over the bare desktop
+        WindowId innermostUnder = 0;  // the deepest window under the pointer, when asked for
+        bool leftButtonDown = false;  // the logical button 1
     };
-    PointerState queryPointer();
+    PointerState queryPointer (bool findInnermost = false);
 
     // The ancestor of a window that is a direct child of the root (the window itself when it
-    // is one); 0 for none or a window that no longer exists.
+    // is one); 0 for none, the root, or a window that no longer exists.
     WindowId topLevelOf (WindowId window);
+
+    enum class MapState { gone, unmapped, unviewable, viewable };
+    // unviewable: mapped, but one of its ancestors is not.
+    MapState mapStateOf (WindowId window);
+
+    // Calls back from the event loop whenever the window or one of its ancestors is mapped,
+    // unmapped, reparented or destroyed. Returns an id for stopWatching.
+    int watchAncestry (WindowId window, std::function<void()> onChange);
+    void stopWatching (int watchId);
 
     // Whether a key is down now, whichever window has the focus (an X keysym, e.g. XK_Escape).
     bool isKeyDown (unsigned long keysym);
 
-    // The screen's size in physical pixels.
+    // The screen's size in physical pixels, read from the server now; empty without an answer.
     juce::Rectangle<int> screenBounds();
 
     // The pixels of a rectangle of the screen as opaque 0xFFRRGGBB values, row by row; cells
-    // outside the screen are black (0xFF000000).
-    std::vector<std::uint32_t> readPixels (juce::Rectangle<int> area);
+    // outside the screen are black (0xFF000000). False when nothing could be read: no cell of
+    // the rectangle on the screen, a refused read, or a root visual without colour masks.
+    bool readPixels (juce::Rectangle<int> area, std::vector<std::uint32_t>& pixels);
 
 private:
-    DesktopX11();
-    ~DesktopX11() override;
-    bool open();
-    void timerCallback() override;
+    DesktopX11() = default;
+    bool open (const char* displayName);
+    void close();
+    bool usable() const noexcept;
 
-    void* display = nullptr; // ::Display*
+    void handleAsyncUpdate() override;
+    void dispatchEvents();
+    void handleEvent (const void* event); // an xcb_generic_event_t
+    void deliverPress (int button);
+    void collectQueuedEvents();
+    void discardQueuedPresses();
+    bool selectRawPresses (bool on);
+
+    bool checkRequest (unsigned int sequence);
+    template <typename Reply, typename Cookie, typename ReplyFunction>
+    std::unique_ptr<Reply, void (*) (void*)> ask (ReplyFunction replyFunction, Cookie cookie);
+
+    void readPointerMapping();
+    void readKeyboardMapping();
+    int logicalButton (int physical) const noexcept;
+
+    std::vector<WindowId> ancestryOf (WindowId window);
+    void updateStructureSelection();
+    void ancestryChanged (WindowId window);
+
+    xcb_connection_t* connection = nullptr;
+    const xcb_screen_t* screen = nullptr; // the default screen, within the connection's setup
     WindowId root = 0;
+    int fd = -1;
     int xiOpcode = -1;
+    bool dispatching = false;
+    std::deque<void*> queued; // events (malloc'd by xcb) read during a reply wait, not yet handled
+
+    std::vector<std::uint8_t> pointerMap; // logical button of each physical button, from 1
+    int minKeycode = 0, keysymsPerKeycode = 0;
+    std::vector<std::uint32_t> keysyms;
 
     struct Listener { int id; PressListener callback; };
     std::vector<Listener> listeners;
     int nextListenerId = 1;
 
-    static DesktopX11* instance;
-    static bool openFailed;
+    struct Watch { WindowId window; std::vector<WindowId> ancestry; std::function<void()> callback; };
+    std::map<int, Watch> watches;
+    std::set<WindowId> structureSelected;
+    int nextWatchId = 1;
+
+    struct ProcessConnection;
 
     JUCE_DECLARE_NON_COPYABLE (DesktopX11)
+};
+
+// Watches the X windows around a component's window: the host's window that an editor is
+// attached into, and every window between. A host hides its plug-in window (Ardour unmaps it
+// and keeps the view) without the framework hearing of it; onHidden is called from the event
+// loop each time the component's window stops being viewable because of that. Message thread
+// only.
+class HostWindowWatcher : private juce::ComponentMovementWatcher
+{
+public:
+    HostWindowWatcher (juce::Component& component, std::function<void()> onHidden);
+    ~HostWindowWatcher() override;
+
+    // Whether the component's window is hidden now by a window around it, or gone (asks the X
+    // server); false without a window or a display.
+    bool isHidden();
+
+private:
+    void componentMovedOrResized (bool, bool) override {}
+    void componentPeerChanged() override;
+    void componentVisibilityChanged() override {}
+    void watchCurrentWindow();
+    void stopWatchingWindow();
+    void ancestryChanged();
+
+    juce::Component& component;
+    std::function<void()> onHidden;
+    int watchId = 0;
+    bool wasHidden = false;
+
+    JUCE_DECLARE_NON_COPYABLE (HostWindowWatcher)
 };
 } // namespace vellmox

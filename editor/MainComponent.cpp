@@ -298,10 +298,13 @@ MainComponent::MainComponent (VellmoxProcessor& p)
     // The dragger takes the engine's intensity in refreshFromProcessor: an editor opening
     // never changes what the processor would save.
     refreshFromProcessor();
+
+    hostWindowWatcher = std::make_unique<vellmox::HostWindowWatcher> (*this, [this] { hideOwnWindows(); });
 }
 
 MainComponent::~MainComponent()
 {
+    hostWindowWatcher.reset();
     closePresetBrowser();
 
     if (saveCallOut != nullptr)
@@ -322,6 +325,27 @@ MainComponent::~MainComponent()
 void MainComponent::openPreferences()
 {
     preferences->open (&preferencesButton);
+}
+
+// The host hid the editor's window (the framework hears nothing of it): nothing of ours stays
+// on the screen without it. The buttons open everything again as usual.
+void MainComponent::hideOwnWindows()
+{
+    if (browserWindow != nullptr)
+        browserWindow->setVisible (false);
+
+    if (auto* dialog = preferences->getWindow(); dialog != nullptr && dialog->isVisible())
+        dialog->closeButtonPressed();
+
+    closePresetBrowser();
+
+    if (saveCallOut != nullptr)
+        saveCallOut->dismiss();
+}
+
+bool MainComponent::editorWindowHidden()
+{
+    return hostWindowWatcher != nullptr && hostWindowWatcher->isHidden();
 }
 
 MonoLookAndFeel& MainComponent::lookAndFeel()
@@ -501,6 +525,10 @@ void MainComponent::rebuildLockList (AudioPluginInstance* instance)
 
 void MainComponent::loadPlugin (const PluginDescription& description)
 {
+    // A choice that arrives after the user closed the editor loads nothing.
+    if (editorWindowHidden())
+        return;
+
     if (isLoading)
     {
         showWarning ("Loading in Progress", "Only one plugin can be loaded at a time. Please wait.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/DesktopX11.h"
 #include "editor/DiceButton.h"
 #include "editor/MonoLookAndFeel.h"
 #include "editor/PreferencesDialog.h"
@@ -190,6 +191,8 @@ public:
     // The generation of the hosted instance that the parameter panel was built for; 0 when the
     // panel is empty.
     juce::uint64 lockListGeneration = 0;
+    // Hides the browser, preferences and preset windows when the host hides the editor's window.
+    std::unique_ptr<vellmox::HostWindowWatcher> hostWindowWatcher;
 
 private:
     MonoLookAndFeel& lookAndFeel();
@@ -199,6 +202,8 @@ private:
     void showNoPlugin();
     void rebuildLockList (juce::AudioPluginInstance* instance);
     void applyRandomPick (const PresetManager::FavoriteList& candidates);
+    void hideOwnWindows();
+    bool editorWindowHidden();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

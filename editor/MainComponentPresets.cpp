@@ -197,6 +197,10 @@ void MainComponent::loadRandomPreset()
 
 void MainComponent::applyPreset (const PresetManager::Preset& p)
 {
+    // A choice that arrives after the user closed the editor loads nothing.
+    if (editorWindowHidden())
+        return;
+
     if (isLoading)
     {
         presetalerts::showWarning ("Loading in Progress", "Only one plugin can be loaded at a time. Please wait.");

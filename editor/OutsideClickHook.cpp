@@ -7,17 +7,45 @@ namespace
 constexpr int leftButton = 1;
 constexpr int rightButton = 3;
 
-unsigned long topLevelOfComponentWindow (vellmox::DesktopX11& desktop, juce::Component* component)
+// Both sides of one press arrive within one or two turns of the message loop; a press seen on
+// one side only for longer than this has no partner coming (the pointer left the window
+// between the press and its reading, or the framework dropped the press).
+constexpr juce::uint32 pairingLimitMs = 1000;
+
+using vellmox::DesktopX11;
+
+DesktopX11::WindowId windowOf (juce::ComponentPeer& peer)
 {
-    if (component == nullptr)
-        return 0;
+    return (DesktopX11::WindowId) (juce::pointer_sized_uint) peer.getNativeHandle();
+}
 
-    auto* peer = component->getPeer();
+DesktopX11::WindowId topLevelOfComponentWindow (DesktopX11& desktop, juce::Component* component)
+{
+    auto* peer = component != nullptr ? component->getPeer() : nullptr;
+    return peer != nullptr ? desktop.topLevelOf (windowOf (*peer)) : 0;
+}
 
-    if (peer == nullptr)
-        return 0;
+// Whether the framework receives the press at the pointer: the innermost window there is one
+// of this process's windows, and a component of it takes presses at that point.
+bool frameworkReceivesPress (const DesktopX11::PointerState& pointer)
+{
+    if (pointer.innermostUnder == 0)
+        return false;
 
-    return desktop.topLevelOf ((vellmox::DesktopX11::WindowId) peer->getNativeHandle());
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+    {
+        auto* peer = juce::ComponentPeer::getPeer (i);
+
+        if (peer == nullptr || windowOf (*peer) != pointer.innermostUnder)
+            continue;
+
+        auto& desktop = juce::Desktop::getInstance();
+        const auto logical = desktop.getDisplays().physicalToLogical (pointer.position.toFloat()) / desktop.getGlobalScaleFactor();
+        auto& component = peer->getComponent();
+        return component.getComponentAt (component.getLocalPoint (nullptr, logical.roundToInt())) != nullptr;
+    }
+
+    return false;
 }
 } // namespace
 
@@ -30,11 +58,86 @@ bool isOutsidePress (int button, unsigned long topLevelUnderPointer, unsigned lo
     return topLevelUnderPointer == 0 || topLevelOfWindow == 0 || topLevelUnderPointer != topLevelOfWindow;
 }
 
+void OutsideClickHook::dropStalePresses()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+
+    while (! frameworkPressesAhead.empty() && now - frameworkPressesAhead.front().arrived > pairingLimitMs)
+        frameworkPressesAhead.pop_front();
+
+    while (! rawPressesAhead.empty() && now - rawPressesAhead.front() > pairingLimitMs)
+        rawPressesAhead.pop_front();
+}
+
+void OutsideClickHook::post()
+{
+    juce::MessageManager::callAsync ([call = callback]
+    {
+        if (call)
+            call();
+    });
+}
+
+void OutsideClickHook::mouseDown (const juce::MouseEvent& e)
+{
+    if (! (e.mods.isLeftButtonDown() || e.mods.isRightButtonDown()))
+        return;
+
+    dropStalePresses();
+
+    // Its raw side came first and was decided then.
+    if (! rawPressesAhead.empty())
+    {
+        rawPressesAhead.pop_front();
+        return;
+    }
+
+    auto* own = window.getComponent();
+    const auto inside = own != nullptr && e.eventComponent != nullptr
+                     && (e.eventComponent == own || own->isParentOf (e.eventComponent));
+    frameworkPressesAhead.push_back ({ inside, juce::Time::getMillisecondCounter() });
+}
+
+void OutsideClickHook::rawPress (int button)
+{
+    if (button != leftButton && button != rightButton)
+        return;
+
+    auto* desktop = DesktopX11::get();
+
+    if (desktop == nullptr)
+        return;
+
+    dropStalePresses();
+
+    // The framework has delivered this press already, and whatever it opened may lie under
+    // the pointer now: the component it went to decides.
+    if (! frameworkPressesAhead.empty())
+    {
+        const auto inside = frameworkPressesAhead.front().inside;
+        frameworkPressesAhead.pop_front();
+
+        if (! inside)
+            post();
+
+        return;
+    }
+
+    // Not delivered yet, so nothing it opens can be under the pointer yet.
+    const auto pointer = desktop->queryPointer (true);
+
+    if (frameworkReceivesPress (pointer))
+        rawPressesAhead.push_back (juce::Time::getMillisecondCounter());
+
+    if (isOutsidePress (button, pointer.topLevelUnder, topLevelOfComponentWindow (*desktop, window.getComponent())))
+        post();
+}
+
 OutsideClickHook* installOutsideClickHook (juce::Component* window, std::function<void()> callback)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto* desktop = vellmox::DesktopX11::get();
+    auto* desktop = DesktopX11::get();
 
     if (desktop == nullptr || ! desktop->hasRawPresses())
         return nullptr;
@@ -43,26 +146,10 @@ OutsideClickHook* installOutsideClickHook (juce::Component* window, std::functio
     hook->window = window;
     hook->callback = std::move (callback);
 
+    // The listeners live exactly as long as the record: removeOutsideClickHook removes them first.
     auto* record = hook.get();
-    hook->listenerId = desktop->addPressListener ([record, desktop] (int button)
-    {
-        // The listener lives exactly as long as the record: removeOutsideClickHook removes it first.
-        if (button != leftButton && button != rightButton)
-            return;
-
-        const auto under = desktop->queryPointer().topLevelUnder;
-        const auto own = topLevelOfComponentWindow (*desktop, record->window.getComponent());
-
-        if (isOutsidePress (button, under, own))
-        {
-            auto call = record->callback;
-            juce::MessageManager::callAsync ([call]
-            {
-                if (call)
-                    call();
-            });
-        }
-    });
+    hook->listenerId = desktop->addPressListener ([record] (int button) { record->rawPress (button); });
+    juce::Desktop::getInstance().addGlobalMouseListener (record);
 
     return hook.release();
 }
@@ -74,7 +161,9 @@ void removeOutsideClickHook (OutsideClickHook* hook)
     if (hook == nullptr)
         return;
 
-    if (auto* desktop = vellmox::DesktopX11::get())
+    juce::Desktop::getInstance().removeGlobalMouseListener (hook);
+
+    if (auto* desktop = DesktopX11::get())
         desktop->removePressListener (hook->listenerId);
 
     delete hook;

@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config ccache git
   juce-modules-source
   libx11-dev libxi-dev libxtst-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
-  libxcb1-dev libxcb-xtest0-dev
+  libxcb1-dev libxcb-xinput-dev libxcb-randr0-dev libxcb-xtest0-dev
   libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev

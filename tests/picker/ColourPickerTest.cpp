@@ -1,12 +1,24 @@
 // The screen colour picker: its ticks over a scripted screen (pointer, button, Escape, pixels),
-// the magnifier's placement and patch, and real picks through XTest on this program's own Xvfb.
+// the magnifier's placement and patch, and real picks through XTest on this program's own Xvfb
+// (also with a left-handed button mapping) and on a second X server of two screens, one of them
+// without colour masks.
 #include "editor/ColourPicker.h"
+#include "editor/DesktopX11.h"
 #include "tests/common/PickerTestSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/common/XTestHands.h"
+#include "tests/common/XcbTestSupport.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -21,6 +33,8 @@ struct ScriptedScreen
     bool leftDown = false;
     bool leftPressed = false; // consumed by the next pointer read
     bool escape = false;
+    bool onScreen = true;
+    bool readable = true; // the screen answers reads
     Rectangle<int> bounds { 0, 0, 1280, 1024 };
     std::function<std::uint32_t (int, int)> pixelAt = [] (int x, int y) { return 0xFF000000u | (std::uint32_t) ((x & 0xFF) << 16 | (y & 0xFF) << 8 | 0x5A); };
 
@@ -31,15 +45,15 @@ struct ScriptedScreen
         bool isEscapeDown() override { return screen.escape; }
         Pointer readPointer() override
         {
-            return { screen.position, screen.leftDown, std::exchange (screen.leftPressed, false) };
+            return { screen.position, screen.leftDown, std::exchange (screen.leftPressed, false), screen.onScreen };
         }
-        std::vector<std::uint32_t> readPixels (Rectangle<int> area) override
+        bool readPixels (Rectangle<int> area, std::vector<std::uint32_t>& pixels) override
         {
-            std::vector<std::uint32_t> pixels;
+            pixels.clear();
             for (int y = area.getY(); y < area.getBottom(); ++y)
                 for (int x = area.getX(); x < area.getRight(); ++x)
                     pixels.push_back (screen.bounds.contains (x, y) ? screen.pixelAt (x, y) : 0xFF000000u);
-            return pixels;
+            return screen.readable;
         }
 
     private:
@@ -68,7 +82,13 @@ struct Results
 TEST (ColourPickTicks, ScriptedSequences)
 {
     // Each step sets the screen, then runs one tick; `expect` is the result list after it.
-    struct Step { Point<int> position; bool down, pressed, escape; std::vector<std::uint32_t> expect; };
+    struct Step
+    {
+        Point<int> position;
+        bool down, pressed, escape;
+        std::vector<std::uint32_t> expect;
+        bool readable = true, onScreen = true;
+    };
     struct Case { const char* name; std::vector<Step> steps; };
 
     const auto colourAt = [] (int x, int y) { return 0xFF000000u | (std::uint32_t) ((x & 0xFF) << 16 | (y & 0xFF) << 8 | 0x5A); };
@@ -89,6 +109,17 @@ TEST (ColourPickTicks, ScriptedSequences)
         { "a press after the result changes nothing",
           { { a, false, false, false, {} }, { a, false, true, false, { colourAt (400, 300) } },
             { b, true, true, false, { colourAt (400, 300) } } } },
+        // A screen that cannot be read ends the pick without a colour, never with black.
+        { "the magnifier's first capture fails",
+          { { a, false, false, false, { 0u }, false } } },
+        { "a capture fails while following",
+          { { a, false, false, false, {} }, { b, false, false, false, { 0u }, false }, { a, false, true, false, { 0u } } } },
+        { "the picked pixel cannot be read",
+          { { a, false, false, false, {} }, { b, false, true, false, { 0u }, false } } },
+        { "the pointer moves to another screen",
+          { { a, false, false, false, {} }, { b, false, false, false, { 0u }, true, false } } },
+        { "the pointer on another screen while waiting for the release",
+          { { a, true, false, false, { 0u }, true, false } } },
     };
 
     for (const auto& c : cases)
@@ -104,6 +135,8 @@ TEST (ColourPickTicks, ScriptedSequences)
             screen.leftDown = s.down;
             screen.leftPressed = s.pressed;
             screen.escape = s.escape;
+            screen.readable = s.readable;
+            screen.onScreen = s.onScreen;
             pick.tick();
             EXPECT_EQ (results.values, s.expect);
         }
@@ -175,7 +208,7 @@ TEST (MagnifierPatch, CornerCellsOffTheScreenAreBlack)
     for (const auto& c : { Case { { 0, 0 }, { 7, 7, 8, 8 } }, Case { { 1279, 1023 }, { 0, 0, 8, 8 } },
                            Case { { 1279, 0 }, { 0, 7, 8, 8 } } })
     {
-        captureScreenPatch (overlay, *input, c.pointer);
+        EXPECT_TRUE (captureScreenPatch (overlay, *input, c.pointer));
         for (int y = 0; y < 15; ++y)
             for (int x = 0; x < 15; ++x)
                 EXPECT_EQ (overlay.zoomImage.getPixelAt (x, y).getARGB(),
@@ -190,7 +223,7 @@ TEST (MagnifierLook, SnapshotShowsPatchSwatchAndCode)
     screen.pixelAt = [] (int x, int y) { return ((x + y) % 2 == 0) ? 0xFFE04020u : 0xFF2050C0u; };
     auto input = screen.makeInput();
     MagnifierOverlay overlay;
-    overlay.showAt ({ 400, 300 }, *input);
+    EXPECT_TRUE (overlay.showAt ({ 400, 300 }, *input));
     EXPECT_EQ (overlay.sampledColour.getARGB(), 0xFFE04020u);
 
     const auto snapshot = overlay.createComponentSnapshot (overlay.getLocalBounds());
@@ -318,5 +351,121 @@ TEST (ColourPickOnTheDesktop, XTestClickPicksTheRootAndEscapeCancels)
     hands.key (XK_Escape, false);
     EXPECT_EQ (escaped.values, std::vector<std::uint32_t> { 0u });
     ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([] { return getActiveColourPicker() == nullptr; }, 1000));
+}
+// A left-handed mapping (`xmodmap -e "pointer = 3 2 1"`): the user's left button is physical
+// button 3. Its short click picks; a click of the user's right button (physical 1) does not.
+TEST (ColourPickOnTheDesktop, LeftHandedButtonMapping)
+{
+    Hands hands;
+    vellmox::test::XcbTestConnection x;
+    ASSERT_TRUE (x.isOpen());
+    vellmox::test::LeftHandedPointer leftHanded (x);
+    ASSERT_TRUE (leftHanded.active);
+
+    hands.fillRoot (0x123456);
+    hands.moveTo (640, 520);
+    PickGuard guard;
+
+    // Tells when the press has reached this process's connection, and so the pick's listener.
+    std::vector<int> seen;
+    auto* desktop = vellmox::DesktopX11::get();
+    ASSERT_NE (desktop, nullptr);
+    const auto id = desktop->addPressListener ([&seen] (int button) { seen.push_back (button); });
+
+    Results picked;
+    startScreenColourPick (picked.callback());
+    ASSERT_TRUE (vellmox::test::magnifierFollows ({ 640, 520 }));
+
+    hands.button (true, 1);
+    hands.button (false, 1);
+    ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([&] { return ! seen.empty(); }, 2000));
+    hands.moveTo (700, 560);
+    EXPECT_TRUE (vellmox::test::magnifierFollows ({ 700, 560 })); // a tick after the press: still picking
+    EXPECT_TRUE (picked.values.empty());
+
+    hands.button (true, 3);
+    hands.button (false, 3);
+    ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([&] { return ! picked.values.empty(); }, 2000));
+    EXPECT_EQ (picked.values, std::vector<std::uint32_t> { 0xFF123456u });
+    EXPECT_EQ (seen, (std::vector<int> { 3, 1 }));
+    desktop->removePressListener (id);
+}
+
+// An X server of the test's own with two screens: 0 true-colour, 1 an 8-bit screen whose
+// visual has no colour masks.
+class TwoScreenServer
+{
+public:
+    TwoScreenServer()
+    {
+        int pipeEnds[2];
+        if (::pipe (pipeEnds) != 0)
+            return;
+
+        const auto fdText = std::to_string (pipeEnds[1]);
+        const char* args[] = { "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "640x480x24", "-screen", "1", "640x480x8",
+                               "-nolisten", "tcp", "-noreset", nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addclose (&actions, pipeEnds[0]);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+        if (posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char**> (args), environ) != 0)
+            pid = -1;
+
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (pipeEnds[1]);
+
+        char text[32] = {};
+        size_t length = 0;
+        for (ssize_t got = 0; length < sizeof (text) - 1 && (got = ::read (pipeEnds[0], text + length, 1)) == 1 && text[length] != '\n';)
+            length += (size_t) got;
+
+        ::close (pipeEnds[0]);
+
+        if (pid > 0 && length > 0)
+            display = ":" + std::string (text, length);
+    }
+
+    ~TwoScreenServer()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGTERM);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    std::string screen (int number) const { return display + "." + std::to_string (number); }
+
+    pid_t pid = -1;
+    std::string display;
+};
+
+// The pick's pointer on a screen it cannot read, or a screen without colour masks: the pick
+// ends without a colour, never with black.
+TEST (ColourPickOnAnotherServer, UnreadableScreensGiveNoColour)
+{
+    TwoScreenServer server;
+    ASSERT_FALSE (server.display.empty()) << "no private X server";
+
+    struct Case { const char* name; int connectedScreen; };
+    for (const auto& c : { Case { "the pointer on the other screen", 0 }, Case { "a visual without colour masks", 1 } })
+    {
+        SCOPED_TRACE (c.name);
+        vellmox::test::XcbTestConnection x (server.screen (0).c_str());
+        ASSERT_TRUE (x.isOpen());
+        auto desktop = vellmox::DesktopX11::connect (server.screen (c.connectedScreen).c_str());
+        ASSERT_NE (desktop, nullptr);
+
+        // Screen 1 holds the pointer: for a connection to screen 0 it is elsewhere.
+        ASSERT_TRUE (x.warpPointer (x.screen (1)->root, 100, 100));
+        PickGuard guard;
+        Results results;
+        startScreenColourPick (results.callback(), nullptr, ScreenInput::createForDesktop (*desktop));
+        ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([&] { return ! results.values.empty(); }, 3000));
+        EXPECT_EQ (results.values, std::vector<std::uint32_t> { 0u });
+        ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([] { return getActiveColourPicker() == nullptr; }, 1000));
+    }
 }
 } // namespace

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "tests/common/XTestHands.h"
+#include "tests/common/XcbTestSupport.h"
 
 namespace
 {
@@ -39,40 +39,28 @@ TEST (OutsideClickDecision, Table)
             << "button " << c.button << " under " << c.under << " own " << c.own;
 }
 
-// The test's own connection: the user's hands, and a window of "another program".
+// The user's hands in logical coordinates, and windows of "another program".
 struct Hands
 {
-    Hands() : display (XOpenDisplay (nullptr)) {}
-    ~Hands()
-    {
-        if (foreignWindow != 0)
-            XDestroyWindow (display, foreignWindow);
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
     void moveTo (juce::Point<int> logical)
     {
         const auto p = juce::Desktop::getInstance().getDisplays().logicalToPhysical (logical);
-        XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
-        XSync (display, False);
+        xtest.moveTo (p.x, p.y);
     }
 
-    void button (unsigned int b, bool down) { XTestFakeButtonEvent (display, b, down, CurrentTime); XSync (display, False); }
+    void button (unsigned int b, bool down) { xtest.button (down, b); }
     void click (unsigned int b) { button (b, true); button (b, false); }
 
     juce::Rectangle<int> openForeignWindow()
     {
         const juce::Rectangle<int> area (900, 600, 200, 150);
-        foreignWindow = XCreateSimpleWindow (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                                             (unsigned) area.getWidth(), (unsigned) area.getHeight(), 0, 0, 0x336699);
-        XMapRaised (display, foreignWindow);
-        XSync (display, False);
+        foreignWindow = x.createWindow (area, 0x336699);
         return juce::Desktop::getInstance().getDisplays().physicalToLogical (area);
     }
 
-    Display* display;
-    Window foreignWindow = 0;
+    vellmox::test::XTestHands xtest;
+    vellmox::test::XcbTestConnection x;
+    xcb_window_t foreignWindow = XCB_WINDOW_NONE;
 };
 
 void drainWithoutRunningCalls()
@@ -102,7 +90,8 @@ class OutsideClickHookTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_NE (hands.display, nullptr);
+        ASSERT_NE (hands.xtest.display, nullptr);
+        ASSERT_TRUE (hands.x.isOpen());
         ASSERT_NE (vellmox::DesktopX11::get(), nullptr);
         ASSERT_TRUE (vellmox::DesktopX11::get()->hasRawPresses());
 
@@ -251,9 +240,7 @@ TEST_F (OutsideClickHookTest, WindowRecreatedByAlwaysOnTopStillCountsAsInside)
 TEST_F (OutsideClickHookTest, BackToBackPressAndReleaseStillPosts)
 {
     hands.moveTo ({ 1200, 60 });
-    XTestFakeButtonEvent (hands.display, 1, True, CurrentTime);
-    XTestFakeButtonEvent (hands.display, 1, False, CurrentTime);
-    XFlush (hands.display);
+    hands.click (1); // both reach the connection before the loop runs
     EXPECT_TRUE (runMessageLoopUntil ([this] { return posts == 1; }, 2000));
 }
 

@@ -3,9 +3,7 @@
 #include "presets/SavePresetDialog.h"
 #include "tests/presetui/PresetUiSupport.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "tests/common/XTestHands.h"
 
 namespace vellmox::test
 {
@@ -13,18 +11,13 @@ namespace
 {
 struct Keyboard
 {
-    Keyboard() : display (XOpenDisplay (nullptr)) {}
-    ~Keyboard() { if (display != nullptr) XCloseDisplay (display); }
-
     void tap (KeySym sym)
     {
-        const auto code = XKeysymToKeycode (display, sym);
-        XTestFakeKeyEvent (display, code, True, CurrentTime);
-        XTestFakeKeyEvent (display, code, False, CurrentTime);
-        XSync (display, False);
+        hands.key (sym, true);
+        hands.key (sym, false);
     }
 
-    Display* display;
+    XTestHands hands;
 };
 
 class SaveDialogKeysTest : public PresetFolders
@@ -55,7 +48,7 @@ protected:
 
 TEST_F (SaveDialogKeysTest, TypingRightAfterOpeningReplacesTheProposedName)
 {
-    ASSERT_NE (keyboard.display, nullptr);
+    ASSERT_NE (keyboard.hands.display, nullptr);
     auto& dialog = open();
     auto& editor = *findChild<juce::TextEditor> (dialog, {});
     ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.hasKeyboardFocus (false); }, 2000));
@@ -68,7 +61,7 @@ TEST_F (SaveDialogKeysTest, TypingRightAfterOpeningReplacesTheProposedName)
 
 TEST_F (SaveDialogKeysTest, EscapeInTheNameEditorClosesTheBoxWithoutSaving)
 {
-    ASSERT_NE (keyboard.display, nullptr);
+    ASSERT_NE (keyboard.hands.display, nullptr);
     auto& dialog = open();
     auto& editor = *findChild<juce::TextEditor> (dialog, {});
     ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.hasKeyboardFocus (false); }, 2000));
