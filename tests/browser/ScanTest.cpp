@@ -34,6 +34,10 @@ TEST_F (BrowserScan, ScanShowsProgressThenTheSummaryAndTheList)
     installBundle (fixtureBundle ("VxTestEffect"), plugins);
     installBundle (fixtureBundle ("VxSynth"), plugins);
     const auto crasher = installBundle (fixtureBundle ("VxCrashOnLoad"), plugins);
+    // Keeps the scan running until the test opens its gate.
+    const auto gated = installBundle (fixtureBundle ("VxGated"), plugins);
+    const auto gate = makeTempFolder ("gate").getChildFile ("open");
+    ScopedEnvironment gateVariable ("VXFIXTURE_GATE", gate.getFullPathName());
     addKnown ({ makeDescription ("Gone After The Scan", "Old") });
 
     auto& content = *openWindow().content;
@@ -46,11 +50,25 @@ TEST_F (BrowserScan, ScanShowsProgressThenTheSummaryAndTheList)
     EXPECT_EQ (rowNames (content), juce::StringArray ({ "Gone After The Scan" })) << "rows kept while scanning";
 
     juce::StringArray buttonTexts, labelTexts;
-
-    const bool finished = runMessageLoopUntil ([&]
+    const auto record = [&]
     {
         buttonTexts.addIfNotAlreadyThere (content.scanButton.getButtonText());
         labelTexts.addIfNotAlreadyThere (content.countLabel.getText());
+    };
+
+    // Three of the four files done, the gated one running: the progress and a file being scanned.
+    const bool showedProgress = runMessageLoopUntil ([&]
+    {
+        record();
+        return content.scanButton.getButtonText() == "Scanning 75%" && content.countLabel.getText().startsWith (plugins.getFullPathName());
+    }, 120000);
+    EXPECT_TRUE (showedProgress) << buttonTexts.joinIntoString (", ") << " / " << labelTexts.joinIntoString (", ");
+    EXPECT_EQ (findAlert ("Scan Complete"), nullptr);
+    ASSERT_TRUE (gate.create());
+
+    const bool finished = runMessageLoopUntil ([&]
+    {
+        record();
         return findAlert ("Scan Complete") != nullptr;
     }, 120000);
     ASSERT_TRUE (finished);
@@ -58,31 +76,24 @@ TEST_F (BrowserScan, ScanShowsProgressThenTheSummaryAndTheList)
     for (auto& text : buttonTexts)
         EXPECT_TRUE (text == "Scan" || text.matchesWildcard ("Scanning *%", false)) << text;
 
-    EXPECT_TRUE (buttonTexts.contains ("Scanning 0%")) << buttonTexts.joinIntoString (", ");
-    bool sawPath = false;
-
-    for (auto& text : labelTexts)
-        sawPath = sawPath || text.startsWith (plugins.getFullPathName());
-
-    EXPECT_TRUE (sawPath) << labelTexts.joinIntoString (", ");
-
     EXPECT_EQ (buildScanSummary (db.lastScan),
-               "Scanned 3 plugins.\n1 effect available (1 fx, 1 instr).\n\n1 plugin could not be scanned "
+               "Scanned 4 plugins.\n2 effects available (2 fx, 1 instr).\n\n1 plugin could not be scanned "
                "(see scan_log.txt in the Vellmox app-support folder).");
     EXPECT_EQ (content.scanButton.getButtonText(), "Scan");
     EXPECT_TRUE (content.scanButton.isEnabled());
     EXPECT_TRUE (content.header.isEnabled());
-    EXPECT_EQ (rowNames (content), juce::StringArray ({ "VxTestEffect" })) << "effects only";
-    EXPECT_EQ (content.countLabel.getText(), "1 plugin");
+    EXPECT_EQ (rowNames (content), juce::StringArray ({ "VxGated", "VxTestEffect" })) << "effects only";
+    EXPECT_EQ (content.countLabel.getText(), "2 plugins");
     EXPECT_EQ (content.scanThread, nullptr);
     EXPECT_EQ (content.scanState, nullptr);
     EXPECT_EQ (db.getCrashedFiles().count (crasher.getFullPathName()), 1u);
+    EXPECT_EQ (db.getCrashedFiles().count (gated.getFullPathName()), 0u);
 
     // The list was saved.
     juce::AudioPluginFormatManager otherManager;
     PluginScanDatabase other (otherManager);
     other.loadKnownPlugins();
-    EXPECT_EQ (other.knownList.getNumTypes(), 2);
+    EXPECT_EQ (other.knownList.getNumTypes(), 3);
 
     answerAlert ("Scan Complete", "OK");
 }

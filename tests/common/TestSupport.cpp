@@ -88,4 +88,13 @@ juce::File makeTempFolder (const juce::String& prefix)
     folder.createDirectory();
     return folder;
 }
+ScopedEnvironment::ScopedEnvironment (const char* n, const juce::String& value) : name (n)
+{
+    ::setenv (name, value.toRawUTF8(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    ::unsetenv (name);
+}
 } // namespace vellmox::test

@@ -28,4 +28,16 @@ juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, c
 
 // A fresh empty folder under the test's temporary HOME.
 juce::File makeTempFolder (const juce::String& prefix);
+
+// Sets an environment variable (which the fixtures and the scanner programs started meanwhile
+// read) for its own lifetime.
+struct ScopedEnvironment
+{
+    ScopedEnvironment (const char* name, const juce::String& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment (const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
+
+    const char* name;
+};
 } // namespace vellmox::test

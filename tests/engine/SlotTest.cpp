@@ -307,10 +307,9 @@ TEST_F (SlotFixture, AnEditorCreatesOneViewOfThePlugin)
 
 namespace
 {
-struct ScopedThrowAt
+struct ScopedThrowAt : vellmox::test::ScopedEnvironment
 {
-    explicit ScopedThrowAt (const char* stage) { ::setenv ("VXFIXTURE_THROW_AT", stage, 1); }
-    ~ScopedThrowAt() { ::unsetenv ("VXFIXTURE_THROW_AT"); }
+    explicit ScopedThrowAt (const char* stage) : ScopedEnvironment ("VXFIXTURE_THROW_AT", stage) {}
 };
 } // namespace
 

@@ -269,10 +269,9 @@ TEST_F (PresetActions, OverwriteWritesTheFileThePresetWasLoadedFrom)
     EXPECT_FLOAT_EQ (hosted().getParameters()[2]->getValue(), 0.25f);
 }
 
-struct ScopedThrowAt
+struct ScopedThrowAt : vellmox::test::ScopedEnvironment
 {
-    explicit ScopedThrowAt (const char* stage) { ::setenv ("VXFIXTURE_THROW_AT", stage, 1); }
-    ~ScopedThrowAt() { ::unsetenv ("VXFIXTURE_THROW_AT"); }
+    explicit ScopedThrowAt (const char* stage) : ScopedEnvironment ("VXFIXTURE_THROW_AT", stage) {}
 };
 
 // A plug-in that throws while giving or taking its state: the process goes on, audio runs
