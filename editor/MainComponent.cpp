@@ -278,6 +278,9 @@ MainComponent::MainComponent (VellmoxProcessor& p)
     scanDatabase.loadKnownPlugins();
     scanDatabase.loadLists();
 
+    // Inside a host's window only text fields take the keyboard.
+    HostKeyboard::leaveKeysToHost (*this);
+
     // The dragger takes the engine's intensity in refreshFromProcessor: an editor opening
     // never changes what the processor would save.
     refreshFromProcessor();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/DiceButton.h"
+#include "editor/HostKeyboard.h"
 #include "editor/MonoLookAndFeel.h"
 #include "editor/PreferencesDialog.h"
 #include "editor/OutsideClickHook.h"
@@ -169,6 +170,7 @@ public:
     int hostedEditorWidth = 0, hostedEditorHeight = 0;
     int contentWidth = 960, contentHeight = 540;
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    HostKeyboard hostKeyboard { *this };
     bool isLoading = false;
     bool sizeRequestSent = false;
     juce::Component::SafePointer<juce::CallOutBox> presetCallOut;

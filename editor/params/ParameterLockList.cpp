@@ -1,5 +1,6 @@
 #include "editor/params/ParameterLockList.h"
 
+#include "editor/HostKeyboard.h"
 #include "editor/MonoLookAndFeel.h"
 #include "editor/params/ParameterNameTables.h"
 
@@ -355,7 +356,7 @@ void ParameterLockList::clearSearch()
     searchBox.setText ({}, sendNotification);
 
     if (searchBox.isShowing())
-        searchBox.grabKeyboardFocus();
+        HostKeyboard::takeKeysFor (searchBox);
 }
 
 //==============================================================================
