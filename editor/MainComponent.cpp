@@ -257,6 +257,8 @@ MainComponent::MainComponent (VellmoxProcessor& p)
     addAndMakeVisible (statusLabel);
 
     lockList.onRefresh = [this] { refreshParameters(); };
+    // A host save after the editor has closed must find every lock the user set.
+    lockList.onLocksChanged = [this] { pushLocks(); };
     lockList.onRandomizeGroup = [this] (const StringArray& keywords) { randomizeParameterSet (keywords); };
     addAndMakeVisible (lockList);
 
@@ -288,6 +290,8 @@ MainComponent::MainComponent (VellmoxProcessor& p)
 
 MainComponent::~MainComponent()
 {
+    // The host may save after the editor has gone.
+    pushStateToProcessor();
     closePresetBrowser();
 
     if (saveCallOut != nullptr)
@@ -692,15 +696,18 @@ void MainComponent::pushStateToProcessor()
         return;
 
     mutationEngine->intensity = jlimit (0.0f, 1.0f, (float) (intensityDragger.value / 100.0));
-
-    // Rows built for an instance that has gone since carry no locks of the current one.
-    if (lockListGeneration != 0 && pluginSlot->instance != nullptr && lockListGeneration == pluginSlot->instanceGeneration)
-        mutationEngine->lockedIndices = lockList.getLockedIndices();
-
+    pushLocks();
     adoptThemeIfChangedElsewhere();
     processor.backgroundColour = (int) customColour.getARGB();
     processor.editorWidth = getWidth();
     processor.editorHeight = getHeight();
+}
+
+void MainComponent::pushLocks()
+{
+    // Rows built for an instance that has gone since carry no locks of the current one.
+    if (lockListGeneration != 0 && pluginSlot->instance != nullptr && lockListGeneration == pluginSlot->instanceGeneration)
+        mutationEngine->lockedIndices = lockList.getLockedIndices();
 }
 
 void MainComponent::showNoPlugin()

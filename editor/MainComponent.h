@@ -193,6 +193,7 @@ private:
     void adoptThemeIfChangedElsewhere();
     void setThemeColour (juce::Colour colour);
     void showNoPlugin();
+    void pushLocks();
     void rebuildLockList (juce::AudioPluginInstance* instance);
     void applyRandomPick (const PresetManager::FavoriteList& candidates);
 

@@ -389,6 +389,9 @@ void GroupedParamContent::groupLockClicked (int groupIndex, bool locked)
 
     for (auto* row : groups[(size_t) groupIndex].rows)
         row->lockSwitch.setToggleState (locked, dontSendNotification);
+
+    if (onLocksChanged)
+        onLocksChanged();
 }
 
 void GroupedParamContent::rowLockChanged (ParameterRowComponent& row, bool locked)
@@ -398,6 +401,9 @@ void GroupedParamContent::rowLockChanged (ParameterRowComponent& row, bool locke
             selected->lockSwitch.setToggleState (locked, dontSendNotification);
 
     updateGroupToggles();
+
+    if (onLocksChanged)
+        onLocksChanged();
 }
 
 void GroupedParamContent::setSelected (ParameterRowComponent& row, bool shouldBeSelected)
