@@ -537,6 +537,8 @@ void MainComponent::loadPlugin (const PluginDescription& description)
     showWarning ("Plugin Load Failed", error);
     updateContentSize();
     resized();
+    // The histories went with the unloaded plug-in.
+    updateUndoRedoButtons();
     isLoading = false;
 }
 

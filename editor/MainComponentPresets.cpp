@@ -225,6 +225,8 @@ void MainComponent::applyPreset (const PresetManager::Preset& p)
         presetalerts::showWarning ("Plugin Load Failed", error);
         updateContentSize();
         resized();
+        // The histories went with the unloaded plug-in.
+        updateUndoRedoButtons();
         return;
     }
 
