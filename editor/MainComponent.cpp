@@ -509,7 +509,6 @@ void MainComponent::loadPlugin (const PluginDescription& description)
         manufacturerName = description.manufacturerName;
         presetName.clear();
         presetCategory.clear();
-        statusLabel.setText ("Loaded: " + pluginName, dontSendNotification);
 
         // A preset's grouping belongs to the preset's plug-in.
         lockList.clearPresetGroups();
@@ -520,6 +519,7 @@ void MainComponent::loadPlugin (const PluginDescription& description)
         lockListGeneration = pluginSlot->instanceGeneration;
 
         embedHostedEditor();
+        showLoadedStatus ("Loaded: " + pluginName);
 
         dieButton.setEnabled (true);
         saveNewButton.setEnabled (true);
@@ -677,10 +677,17 @@ void MainComponent::removeHostedEditor()
 void MainComponent::embedHostedEditor()
 {
     removeHostedEditor();
-    auto editor = pluginSlot->createEditor();
+    hostedEditorError.clear();
+    auto editor = pluginSlot->createEditor (hostedEditorError);
 
     if (editor == nullptr)
+    {
+        // Silent only when an editor of the instance is still open elsewhere.
+        if (pluginSlot->instance != nullptr && hostedEditorError.isEmpty())
+            hostedEditorError = "Could not open the plugin's editor";
+
         return;
+    }
 
     hostedEditor = std::move (editor);
     addAndMakeVisible (*hostedEditor);
@@ -688,6 +695,11 @@ void MainComponent::embedHostedEditor()
     hostedEditorHeight = hostedEditor->getHeight();
     updateContentSize();
     resized();
+}
+
+void MainComponent::showLoadedStatus (const String& loadedText)
+{
+    statusLabel.setText (hostedEditorError.isEmpty() ? loadedText : "Error: " + hostedEditorError, dontSendNotification);
 }
 
 void MainComponent::pushStateToProcessor()
@@ -753,7 +765,7 @@ void MainComponent::refreshFromProcessor()
     rebuildLockList (instance);
     lockList.setLockedIndices (ascending (mutationEngine->lockedIndices));
     embedHostedEditor();
-    statusLabel.setText ("Loaded: " + pluginName, dontSendNotification);
+    showLoadedStatus ("Loaded: " + pluginName);
 
     dieButton.setEnabled (true);
     saveNewButton.setEnabled (true);

@@ -116,6 +116,8 @@ public:
     void updateUndoRedoButtons();
     void embedHostedEditor();
     void removeHostedEditor();
+    // The status of a plug-in brought in: loadedText, or the error of its editor that failed to open.
+    void showLoadedStatus (const juce::String& loadedText);
     void pushStateToProcessor();
     // Opens the preferences, or brings the open window to the front.
     void openPreferences();
@@ -168,6 +170,9 @@ public:
     LogoBanner logoBanner;
     std::unique_ptr<juce::AudioProcessorEditor> hostedEditor;
     int hostedEditorWidth = 0, hostedEditorHeight = 0;
+    // Why the hosted plug-in's editor could not be opened by the last embedHostedEditor; empty
+    // when it is shown.
+    juce::String hostedEditorError;
     int contentWidth = 960, contentHeight = 540;
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
     HostKeyboard hostKeyboard { *this };

@@ -275,8 +275,7 @@ void MainComponent::applyPreset (const PresetManager::Preset& p)
     }
     else
     {
-        statusLabel.setText (p.name.isNotEmpty() ? "Preset: " + p.name + "  [" + pluginName + "]" : "Loaded: " + pluginName,
-                             dontSendNotification);
+        showLoadedStatus (p.name.isNotEmpty() ? "Preset: " + p.name + "  [" + pluginName + "]" : "Loaded: " + pluginName);
     }
 
     dieButton.setEnabled (true);
