@@ -744,8 +744,9 @@ void MainComponent::refreshFromProcessor()
         intensityDragger.repaint();
     }
 
+    // The window is opaque: a restored colour fills it without its alpha.
     if (processor.backgroundColour != 0)
-        setThemeColour (Colour ((uint32) processor.backgroundColour));
+        setThemeColour (Colour ((uint32) processor.backgroundColour).withAlpha (1.0f));
 
     auto* instance = pluginSlot->instance.get();
 
