@@ -244,10 +244,7 @@ MainComponent::MainComponent (VellmoxProcessor& p)
     preferencesButton.setTooltip ("Preferences");
     addAndMakeVisible (preferencesButton);
 
-    intensityDragger.onChange = [this]
-    {
-        mutationEngine->intensity = jlimit (0.0f, 1.0f, (float) (intensityDragger.value / 100.0));
-    };
+    intensityDragger.onChange = [this] { pushIntensity(); };
     intensityDragger.setTooltip ("Drag up/down to set mutation intensity - Shift for fine control");
     addAndMakeVisible (intensityDragger);
 
@@ -283,8 +280,11 @@ MainComponent::MainComponent (VellmoxProcessor& p)
     // Inside a host's window only text fields take the keyboard.
     HostKeyboard::leaveKeysToHost (*this);
 
-    // The dragger takes the engine's intensity in refreshFromProcessor: an editor opening
-    // never changes what the processor would save.
+    // The first editor of an instance whose intensity was neither restored nor chosen sets the
+    // dragger's initial value; every other one takes the engine's in refreshFromProcessor.
+    if (! mutationEngine->hasChosenIntensity())
+        pushIntensity();
+
     refreshFromProcessor();
 }
 
@@ -709,12 +709,18 @@ void MainComponent::pushStateToProcessor()
     if (! messageThreadIsOurs())
         return;
 
-    mutationEngine->intensity = jlimit (0.0f, 1.0f, (float) (intensityDragger.value / 100.0));
+    pushIntensity();
     pushLocks();
     adoptThemeIfChangedElsewhere();
     processor.backgroundColour = (int) customColour.getARGB();
     processor.editorWidth = getWidth();
     processor.editorHeight = getHeight();
+}
+
+void MainComponent::pushIntensity()
+{
+    mutationEngine->intensity = jlimit (0.0f, 1.0f, (float) (intensityDragger.value / 100.0));
+    mutationEngine->intensityChosen = true;
 }
 
 void MainComponent::pushLocks()

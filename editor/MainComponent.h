@@ -198,6 +198,7 @@ private:
     void adoptThemeIfChangedElsewhere();
     void setThemeColour (juce::Colour colour);
     void showNoPlugin();
+    void pushIntensity();
     void pushLocks();
     void rebuildLockList (juce::AudioPluginInstance* instance);
     void applyRandomPick (const PresetManager::FavoriteList& candidates);
