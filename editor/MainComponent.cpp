@@ -261,10 +261,7 @@ MainComponent::MainComponent (VellmoxProcessor& p)
     preferencesButton.setTooltip ("Preferences");
     addAndMakeVisible (preferencesButton);
 
-    intensityDragger.onChange = [this]
-    {
-        mutationEngine->intensity = jlimit (0.0f, 1.0f, (float) (intensityDragger.value / 100.0));
-    };
+    intensityDragger.onChange = [this] { pushIntensity(); };
     intensityDragger.setTooltip ("Drag up/down to set mutation intensity - Shift for fine control");
     addAndMakeVisible (intensityDragger);
 
@@ -274,6 +271,8 @@ MainComponent::MainComponent (VellmoxProcessor& p)
     addAndMakeVisible (statusLabel);
 
     lockList.onRefresh = [this] { refreshParameters(); };
+    // A host save after the editor has closed must find every lock the user set.
+    lockList.onLocksChanged = [this] { pushLocks(); };
     lockList.onRandomizeGroup = [this] (const StringArray& keywords) { randomizeParameterSet (keywords); };
     addAndMakeVisible (lockList);
 
@@ -295,8 +294,14 @@ MainComponent::MainComponent (VellmoxProcessor& p)
     scanDatabase.loadKnownPlugins();
     scanDatabase.loadLists();
 
-    // The dragger takes the engine's intensity in refreshFromProcessor: an editor opening
-    // never changes what the processor would save.
+    // Inside a host's window only text fields take the keyboard.
+    HostKeyboard::leaveKeysToHost (*this);
+
+    // The first editor of an instance whose intensity was neither restored nor chosen sets the
+    // dragger's initial value; every other one takes the engine's in refreshFromProcessor.
+    if (! mutationEngine->hasChosenIntensity())
+        pushIntensity();
+
     refreshFromProcessor();
 
     hostWindowWatcher = std::make_unique<vellmox::HostWindowWatcher> (*this, [this] { hideOwnWindows(); });
@@ -305,6 +310,8 @@ MainComponent::MainComponent (VellmoxProcessor& p)
 MainComponent::~MainComponent()
 {
     hostWindowWatcher.reset();
+    // The host may save after the editor has gone.
+    pushStateToProcessor();
     closePresetBrowser();
 
     if (saveCallOut != nullptr)
@@ -549,7 +556,6 @@ void MainComponent::loadPlugin (const PluginDescription& description)
         manufacturerName = description.manufacturerName;
         presetName.clear();
         presetCategory.clear();
-        statusLabel.setText ("Loaded: " + pluginName, dontSendNotification);
 
         // A preset's grouping belongs to the preset's plug-in.
         lockList.clearPresetGroups();
@@ -560,6 +566,7 @@ void MainComponent::loadPlugin (const PluginDescription& description)
         lockListGeneration = pluginSlot->instanceGeneration;
 
         embedHostedEditor();
+        showLoadedStatus ("Loaded: " + pluginName);
 
         dieButton.setEnabled (true);
         saveNewButton.setEnabled (true);
@@ -577,6 +584,8 @@ void MainComponent::loadPlugin (const PluginDescription& description)
     showWarning ("Plugin Load Failed", error);
     updateContentSize();
     resized();
+    // The histories went with the unloaded plug-in.
+    updateUndoRedoButtons();
     isLoading = false;
 }
 
@@ -715,10 +724,15 @@ void MainComponent::removeHostedEditor()
 void MainComponent::embedHostedEditor()
 {
     removeHostedEditor();
-    auto editor = pluginSlot->createEditor();
+    hostedEditorError.clear();
+    auto editor = pluginSlot->createEditor (hostedEditorError);
 
     if (editor == nullptr)
     {
+        // Silent only when an editor of the instance is still open elsewhere.
+        if (pluginSlot->instance != nullptr && hostedEditorError.isEmpty())
+            hostedEditorError = "Could not open the plugin's editor";
+
         // The previous editor has gone all the same: the window returns to the empty size.
         updateContentSize();
         resized();
@@ -733,6 +747,11 @@ void MainComponent::embedHostedEditor()
     resized();
 }
 
+void MainComponent::showLoadedStatus (const String& loadedText)
+{
+    statusLabel.setText (hostedEditorError.isEmpty() ? loadedText : "Error: " + hostedEditorError, dontSendNotification);
+}
+
 void MainComponent::pushStateToProcessor()
 {
     // Off the message thread, only under the message manager's lock; otherwise the processor
@@ -740,16 +759,25 @@ void MainComponent::pushStateToProcessor()
     if (! messageThreadIsOurs())
         return;
 
-    mutationEngine->intensity = jlimit (0.0f, 1.0f, (float) (intensityDragger.value / 100.0));
-
-    // Rows built for an instance that has gone since carry no locks of the current one.
-    if (lockListGeneration != 0 && pluginSlot->instance != nullptr && lockListGeneration == pluginSlot->instanceGeneration)
-        mutationEngine->lockedIndices = lockList.getLockedIndices();
-
+    pushIntensity();
+    pushLocks();
     adoptThemeIfChangedElsewhere();
     processor.backgroundColour = (int) customColour.getARGB();
     processor.editorWidth = getWidth();
     processor.editorHeight = getHeight();
+}
+
+void MainComponent::pushIntensity()
+{
+    mutationEngine->intensity = jlimit (0.0f, 1.0f, (float) (intensityDragger.value / 100.0));
+    mutationEngine->intensityChosen = true;
+}
+
+void MainComponent::pushLocks()
+{
+    // Rows built for an instance that has gone since carry no locks of the current one.
+    if (lockListGeneration != 0 && pluginSlot->instance != nullptr && lockListGeneration == pluginSlot->instanceGeneration)
+        mutationEngine->lockedIndices = lockList.getLockedIndices();
 }
 
 void MainComponent::showNoPlugin()
@@ -772,8 +800,9 @@ void MainComponent::refreshFromProcessor()
         intensityDragger.repaint();
     }
 
+    // The window is opaque: a restored colour fills it without its alpha.
     if (processor.backgroundColour != 0)
-        setThemeColour (Colour ((uint32) processor.backgroundColour));
+        setThemeColour (Colour ((uint32) processor.backgroundColour).withAlpha (1.0f));
 
     auto* instance = pluginSlot->instance.get();
 
@@ -793,7 +822,7 @@ void MainComponent::refreshFromProcessor()
     rebuildLockList (instance);
     lockList.setLockedIndices (ascending (mutationEngine->lockedIndices));
     embedHostedEditor();
-    statusLabel.setText ("Loaded: " + pluginName, dontSendNotification);
+    showLoadedStatus ("Loaded: " + pluginName);
 
     dieButton.setEnabled (true);
     saveNewButton.setEnabled (true);

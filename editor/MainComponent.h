@@ -2,6 +2,7 @@
 
 #include "editor/DesktopX11.h"
 #include "editor/DiceButton.h"
+#include "editor/HostKeyboard.h"
 #include "editor/MonoLookAndFeel.h"
 #include "editor/PreferencesDialog.h"
 #include "editor/OutsideClickHook.h"
@@ -120,6 +121,8 @@ public:
     void updateUndoRedoButtons();
     void embedHostedEditor();
     void removeHostedEditor();
+    // The status of a plug-in brought in: loadedText, or the error of its editor that failed to open.
+    void showLoadedStatus (const juce::String& loadedText);
     void pushStateToProcessor();
     // Opens the preferences, or brings the open window to the front.
     void openPreferences();
@@ -172,10 +175,14 @@ public:
     LogoBanner logoBanner;
     std::unique_ptr<juce::AudioProcessorEditor> hostedEditor;
     int hostedEditorWidth = 0, hostedEditorHeight = 0;
+    // Why the hosted plug-in's editor could not be opened by the last embedHostedEditor; empty
+    // when it is shown.
+    juce::String hostedEditorError;
     int contentWidth = 960, contentHeight = 540;
     // Whether the content size last asked for held a native window.
     bool contentHoldsNativeWindow = false;
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    HostKeyboard hostKeyboard { *this };
     bool isLoading = false;
     bool sizeRequestSent = false;
     juce::Component::SafePointer<juce::CallOutBox> presetCallOut;
@@ -200,6 +207,8 @@ private:
     void adoptThemeIfChangedElsewhere();
     void setThemeColour (juce::Colour colour);
     void showNoPlugin();
+    void pushIntensity();
+    void pushLocks();
     void rebuildLockList (juce::AudioPluginInstance* instance);
     void applyRandomPick (const PresetManager::FavoriteList& candidates);
     void hideOwnWindows();

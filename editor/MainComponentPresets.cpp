@@ -230,6 +230,8 @@ void MainComponent::applyPreset (const PresetManager::Preset& p)
         presetalerts::showWarning ("Plugin Load Failed", error);
         updateContentSize();
         resized();
+        // The histories went with the unloaded plug-in.
+        updateUndoRedoButtons();
         return;
     }
 
@@ -278,8 +280,7 @@ void MainComponent::applyPreset (const PresetManager::Preset& p)
     }
     else
     {
-        statusLabel.setText (p.name.isNotEmpty() ? "Preset: " + p.name + "  [" + pluginName + "]" : "Loaded: " + pluginName,
-                             dontSendNotification);
+        showLoadedStatus (p.name.isNotEmpty() ? "Preset: " + p.name + "  [" + pluginName + "]" : "Loaded: " + pluginName);
     }
 
     dieButton.setEnabled (true);

@@ -294,6 +294,36 @@ void SettingsPanel::openColourSelector()
 }
 
 //==============================================================================
+namespace
+{
+// A dialog window that no window manager activates (override-redirect on X11): opening it
+// leaves the keyboard with the host, and a press in it takes the keys.
+class PreferencesWindow : public DialogWindow
+{
+public:
+    explicit PreferencesWindow (LaunchOptions& options)
+        : DialogWindow (options.dialogTitle, options.dialogBackgroundColour, options.escapeKeyTriggersCloseButton, true)
+    {
+        setContentOwned (options.content.release(), true);
+        centreAroundComponent (nullptr, getWidth(), getHeight());
+        setResizable (options.resizable, options.useBottomRightCornerResizer);
+        setUsingNativeTitleBar (options.useNativeTitleBar);
+        // The base made its window before this class's style applied.
+        addToDesktop();
+        // The window gains the X input focus only with the press that takes it; wanting the
+        // keys itself, it would take them from the control pressed.
+        setWantsKeyboardFocus (false);
+    }
+
+    int getDesktopWindowStyleFlags() const override
+    {
+        return DialogWindow::getDesktopWindowStyleFlags() | ComponentPeer::windowIsTemporary;
+    }
+
+    void closeButtonPressed() override { setVisible (false); }
+};
+} // namespace
+
 // Closes the dialog on a press on any other component of the plug-in.
 class PreferencesDialog::PrefsMouseWatcher : public MouseListener
 {
@@ -413,7 +443,7 @@ void PreferencesDialog::open (Component* openerComponent)
     {
         if (dialog->isVisible())
         {
-            dialog->toFront (true);
+            dialog->toFront (false);
             return;
         }
 
@@ -450,13 +480,13 @@ void PreferencesDialog::open (Component* openerComponent)
 
     removeMouseWatcher();
 
-    auto* dialog = options.create();
+    auto* dialog = new PreferencesWindow (options);
     dialog->setLookAndFeel (&MonoLookAndFeel::getInstance());
     dialog->setAlwaysOnTop (true);
     prefsDialogCloser = std::make_unique<PrefsDialogCloser> (*this);
     dialog->addComponentListener (prefsDialogCloser.get());
     dialog->setVisible (true);
-    dialog->toFront (true);
+    dialog->toFront (false);
     prefsDialog = dialog;
 
     prefsMouseWatcher = std::make_unique<PrefsMouseWatcher> (*this);

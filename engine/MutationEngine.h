@@ -34,7 +34,14 @@ public:
     // The histories belong to one generation of the hosted instance; a new generation empties them.
     void setInstanceGeneration (juce::uint64 generation);
 
-    float intensity = 0.05f;
+    // Whether the intensity was restored with a state, chosen in an editor or set to anything
+    // but the engine's default.
+    bool hasChosenIntensity() const noexcept { return intensityChosen || intensity != defaultIntensity; }
+
+    static constexpr float defaultIntensity = 0.05f;
+    float intensity = defaultIntensity;
+    // Set by a restore that carries an intensity and by an editor that sets one.
+    bool intensityChosen = false;
     std::set<int> lockedIndices;
     std::vector<ParameterSnapshot> undoStack;
     std::vector<ParameterSnapshot> redoStack;

@@ -154,6 +154,7 @@ std::optional<RestoredState> VellmoxProcessor::readState (const void* data, int 
 
     if (auto* mutation = xml->getChildByName ("MUTATION"))
     {
+        state.hasMutation = true;
         state.intensity = (float) vellmox::getFiniteDoubleAttribute (*mutation, "intensity", 0.05);
 
         for (auto* lock : mutation->getChildIterator())
@@ -235,6 +236,7 @@ void VellmoxProcessor::finishPostedRestore()
 void VellmoxProcessor::applyRestoredState (const RestoredState& state)
 {
     mutationEngine.intensity = juce::jlimit (0.0f, 1.0f, state.intensity);
+    mutationEngine.intensityChosen = mutationEngine.intensityChosen || state.hasMutation;
     mutationEngine.lockedIndices = state.lockedIndices;
     backgroundColour = state.colour;
     editorWidth = state.width;

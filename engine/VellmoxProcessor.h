@@ -22,6 +22,8 @@ struct RestoredState
     bool hasPlugin = false;
     juce::String stateBase64;
     float intensity = 0.05f;
+    // The block carried a "MUTATION" element.
+    bool hasMutation = false;
     std::set<int> lockedIndices;
     int colour = 0;
     int width = 0;

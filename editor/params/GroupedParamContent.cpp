@@ -1,5 +1,6 @@
 #include "editor/params/GroupedParamContent.h"
 
+#include "editor/HostKeyboard.h"
 #include "editor/MonoLookAndFeel.h"
 #include "editor/params/ParameterNameTables.h"
 
@@ -47,6 +48,8 @@ GroupedParamContent::GroupHeader::GroupHeader (const String& groupName, int coun
     };
     addChildComponent (dice);
     dice.setVisible (! keywords.isEmpty());
+
+    HostKeyboard::leaveKeysToHost (*this);
 }
 
 GroupedParamContent::GroupHeader::~GroupHeader() = default;
@@ -101,7 +104,10 @@ void GroupedParamContent::GroupHeader::paint (Graphics& g)
 }
 
 //==============================================================================
-GroupedParamContent::GroupedParamContent() = default;
+GroupedParamContent::GroupedParamContent()
+{
+    HostKeyboard::leaveKeysToHost (*this);
+}
 
 GroupedParamContent::~GroupedParamContent()
 {
@@ -383,6 +389,9 @@ void GroupedParamContent::groupLockClicked (int groupIndex, bool locked)
 
     for (auto* row : groups[(size_t) groupIndex].rows)
         row->lockSwitch.setToggleState (locked, dontSendNotification);
+
+    if (onLocksChanged)
+        onLocksChanged();
 }
 
 void GroupedParamContent::rowLockChanged (ParameterRowComponent& row, bool locked)
@@ -392,6 +401,9 @@ void GroupedParamContent::rowLockChanged (ParameterRowComponent& row, bool locke
             selected->lockSwitch.setToggleState (locked, dontSendNotification);
 
     updateGroupToggles();
+
+    if (onLocksChanged)
+        onLocksChanged();
 }
 
 void GroupedParamContent::setSelected (ParameterRowComponent& row, bool shouldBeSelected)

@@ -83,6 +83,9 @@ public:
     static juce::String groupSeparator();
 
     std::function<void (const juce::StringArray&)> onRandomizeGroup;
+    // Called after the user changed locks: a row's switch (with the selection it carries) or a
+    // group's switch.
+    std::function<void()> onLocksChanged;
     juce::String searchText;
     std::vector<ParamGroup> groups;
     juce::OwnedArray<GroupHeader> headers;

@@ -1,5 +1,6 @@
 #include "editor/params/ParameterLockList.h"
 
+#include "editor/HostKeyboard.h"
 #include "editor/MonoLookAndFeel.h"
 #include "editor/params/ParameterNameTables.h"
 
@@ -78,9 +79,9 @@ void ParameterLockList::ClearSearchBtn::paintButton (Graphics& g, bool highlight
 ParameterLockList::ParameterLockList()
 {
     lockAllButton.setTooltip ("Lock every parameter so mutate ignores them all");
-    lockAllButton.onClick = [this] { lockAll(); };
+    lockAllButton.onClick = [this] { lockAll(); locksChangedByUser(); };
     unlockAllButton.setTooltip ("Unlock every parameter so mutate can change them");
-    unlockAllButton.onClick = [this] { unlockAll(); };
+    unlockAllButton.onClick = [this] { unlockAll(); locksChangedByUser(); };
 
     expandAllButton.setTooltip ("Expand all parameter groups");
     expandAllButton.onClick = [this] { if (content != nullptr) content->expandAll(); };
@@ -240,6 +241,7 @@ void ParameterLockList::setPlugin (AudioPluginInstance* instance)
 
     content = std::make_unique<GroupedParamContent>();
     content->onRandomizeGroup = onRandomizeGroup;
+    content->onLocksChanged = [this] { locksChangedByUser(); };
 
     if (presetGroups.empty())
         content->buildGroups (rows);
@@ -271,6 +273,12 @@ void ParameterLockList::setMatchingRows (bool locked)
 
     if (content != nullptr)
         content->updateGroupToggles();
+}
+
+void ParameterLockList::locksChangedByUser()
+{
+    if (onLocksChanged)
+        onLocksChanged();
 }
 
 void ParameterLockList::lockAll()    { setMatchingRows (true); }
@@ -355,7 +363,7 @@ void ParameterLockList::clearSearch()
     searchBox.setText ({}, sendNotification);
 
     if (searchBox.isShowing())
-        searchBox.grabKeyboardFocus();
+        HostKeyboard::takeKeysFor (searchBox);
 }
 
 //==============================================================================

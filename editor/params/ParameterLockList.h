@@ -63,6 +63,9 @@ public:
 
     std::function<void (const juce::StringArray&)> onRandomizeGroup;
     std::function<void()> onRefresh;
+    // Called after every lock change the user makes: a row's or a group's switch, "Lock All",
+    // "Unlock All". Changes the program makes (setLockedIndices, applyDefaultLocks) call nothing.
+    std::function<void()> onLocksChanged;
     PresetGroupMap presetGroups;
     juce::Viewport viewport;
     std::unique_ptr<GroupedParamContent> content;
@@ -77,6 +80,7 @@ public:
 
 private:
     void setMatchingRows (bool locked);
+    void locksChangedByUser();
     void searchChanged();
     void clearSearch();
     void regroup();

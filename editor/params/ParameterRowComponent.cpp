@@ -1,5 +1,6 @@
 #include "editor/params/ParameterRowComponent.h"
 
+#include "editor/HostKeyboard.h"
 #include "editor/MonoLookAndFeel.h"
 
 using namespace juce;
@@ -34,6 +35,8 @@ ParameterRowComponent::ParameterRowComponent (const String& parameterName, const
     label.setJustificationType (Justification::centredLeft);
     label.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (label);
+
+    HostKeyboard::leaveKeysToHost (*this);
 }
 
 ParameterRowComponent::~ParameterRowComponent() = default;

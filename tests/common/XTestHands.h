@@ -41,19 +41,6 @@ struct XTestHands
             && x.check (xcb_clear_area_checked (display, 0, x.root(), 0, 0, 0, 0), "ClearArea");
     }
 
-    XcbConnection x;
-    // The connection, or nullptr without an X server.
-    xcb_connection_t* const display = x.get();
-
-private:
-    // Waits until the server has taken the event, as the presses of a test must be in order.
-    bool fake (uint8_t type, uint8_t detail, int rootX, int rootY, const char* what)
-    {
-        return x.check (xcb_test_fake_input_checked (display, type, detail, XCB_CURRENT_TIME, x.root(),
-                                                     (int16_t) rootX, (int16_t) rootY, XCB_NONE),
-                        what);
-    }
-
     // The first key that produces the keysym, in the core keyboard mapping's column order.
     uint8_t keycodeOf (KeySym sym)
     {
@@ -78,5 +65,19 @@ private:
         std::free (mapping);
         return found;
     }
+
+    XcbConnection x;
+    // The connection, or nullptr without an X server.
+    xcb_connection_t* const display = x.get();
+
+private:
+    // Waits until the server has taken the event, as the presses of a test must be in order.
+    bool fake (uint8_t type, uint8_t detail, int rootX, int rootY, const char* what)
+    {
+        return x.check (xcb_test_fake_input_checked (display, type, detail, XCB_CURRENT_TIME, x.root(),
+                                                     (int16_t) rootX, (int16_t) rootY, XCB_NONE),
+                        what);
+    }
+
 };
 } // namespace vellmox::test

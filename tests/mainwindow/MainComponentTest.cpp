@@ -148,9 +148,9 @@ TEST_F (MainWindow, OpensEmptyWithItsControlsOffAndAsksForItsSizeOnce)
     window.addAndMakeVisible (main);
     EXPECT_EQ (requests, 1);
 
-    // Opening the editor leaves the engine's intensity alone; the dragger shows it.
-    EXPECT_FLOAT_EQ (processor.mutationEngine.intensity, 0.05f);
-    EXPECT_NEAR (main.intensityDragger.value, 5.0, 1.0e-4);
+    // The first editor of a fresh instance starts at 3 % and gives it to the engine.
+    EXPECT_FLOAT_EQ (processor.mutationEngine.intensity, 0.03f);
+    EXPECT_NEAR (main.intensityDragger.value, 3.0, 1.0e-4);
     EXPECT_EQ (processor.mainComponent, &main);
     window.removeChildComponent (&main);
 }
