@@ -19,7 +19,8 @@ vellmox_configure "$TSAN_BUILD" Debug -DVELLMOX_SANITIZE=thread -DVELLMOX_BENCH=
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_stress
 
 status=0
-bash "$VELLMOX_ROOT/scripts/with-xvfb.sh" ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" || status=1
+# Every test program starts an X server of its own (tests/CMakeLists.txt).
+ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" || status=1
 # ThreadSanitizer needs the address space layout it was built for.
 setarch "$(uname -m)" -R ctest --test-dir "$TSAN_BUILD" --output-on-failure -L stress || status=1
 exit $status

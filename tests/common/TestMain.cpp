@@ -16,6 +16,11 @@
 #include <string>
 
 #include <dlfcn.h>
+#include <execinfo.h>
+#include <unistd.h>
+
+// The sanitizers' symbolised stack, where the build has them.
+extern "C" void __sanitizer_print_stack_trace() __attribute__ ((weak));
 
 // The leak check at exit reads, on every live thread, the thread-local blocks of modules loaded
 // at run time. GCC 12's runtime takes the extent of a block that starts 16 bytes past a page
@@ -98,6 +103,18 @@ int failOnXError (Display* display, XErrorEvent* event)
                    (int) event->request_code, (int) event->minor_code, event->resourceid, event->serial);
     ++xErrors;
     std::fprintf (stderr, "\n*** X ERROR on connection %p: %s\n", (void*) display, report);
+
+    // A request that waits for its reply reports its error here, inside the call that made it.
+    if (__sanitizer_print_stack_trace != nullptr)
+    {
+        __sanitizer_print_stack_trace();
+    }
+    else
+    {
+        void* frames[64];
+        backtrace_symbols_fd (frames, backtrace (frames, 64), STDERR_FILENO);
+    }
+
     std::fflush (stderr);
 
     if (mainHasEnded)
