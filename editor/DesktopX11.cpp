@@ -525,8 +525,6 @@ DesktopX11::WindowId DesktopX11::topLevelOf (WindowId window)
     return ancestry.empty() ? 0 : ancestry.back();
 }
 
-// The window and its ancestors below the root, innermost first; empty for the root, for none
-// and for a window that is gone.
 std::vector<DesktopX11::WindowId> DesktopX11::ancestryOf (WindowId window)
 {
     std::vector<WindowId> chain;
@@ -548,6 +546,45 @@ std::vector<DesktopX11::WindowId> DesktopX11::ancestryOf (WindowId window)
     }
 
     return {};
+}
+
+DesktopX11::WindowId DesktopX11::inputFocus()
+{
+    const auto focus = ask<xcb_get_input_focus_reply_t> (xcb_get_input_focus_reply, xcb_get_input_focus (connection));
+    return focus != nullptr ? (WindowId) focus->focus : 0;
+}
+
+bool DesktopX11::setInputFocus (WindowId window)
+{
+    return usable()
+        && checkRequest (xcb_set_input_focus_checked (connection, XCB_INPUT_FOCUS_PARENT, asWindow (window), XCB_CURRENT_TIME).sequence);
+}
+
+std::uint32_t DesktopX11::userTimeAtom()
+{
+    if (userTime == XCB_ATOM_NONE && usable())
+    {
+        static constexpr char name[] = "_NET_WM_USER_TIME";
+        const auto atom = ask<xcb_intern_atom_reply_t> (xcb_intern_atom_reply,
+                                                        xcb_intern_atom (connection, 0, (std::uint16_t) (sizeof (name) - 1), name));
+        userTime = atom != nullptr ? atom->atom : XCB_ATOM_NONE;
+    }
+
+    return userTime;
+}
+
+bool DesktopX11::setUserTime (WindowId window, std::uint32_t time)
+{
+    const auto atom = userTimeAtom();
+    return atom != XCB_ATOM_NONE
+        && checkRequest (xcb_change_property_checked (connection, XCB_PROP_MODE_REPLACE, asWindow (window), atom,
+                                                      XCB_ATOM_CARDINAL, 32, 1, &time).sequence);
+}
+
+bool DesktopX11::removeUserTime (WindowId window)
+{
+    const auto atom = userTimeAtom();
+    return atom != XCB_ATOM_NONE && checkRequest (xcb_delete_property_checked (connection, asWindow (window), atom).sequence);
 }
 
 DesktopX11::MapState DesktopX11::mapStateOf (WindowId window)

@@ -72,6 +72,19 @@ public:
     // is one); 0 for none, the root, or a window that no longer exists.
     WindowId topLevelOf (WindowId window);
 
+    // The window and its ancestors below the root, innermost first; empty for none, the root
+    // or a window that no longer exists.
+    std::vector<WindowId> ancestryOf (WindowId window);
+
+    // The X input focus as the server gives it: a window, 0 for none or 1 for the pointer's root.
+    WindowId inputFocus();
+    // Moves the X input focus (to its parent when the window goes); false when refused.
+    bool setInputFocus (WindowId window);
+    // Sets or removes a window's _NET_WM_USER_TIME, the time of the user's last action in it,
+    // which the framework also gives its own focus requests for the window.
+    bool setUserTime (WindowId window, std::uint32_t time);
+    bool removeUserTime (WindowId window);
+
     enum class MapState { gone, unmapped, unviewable, viewable };
     // unviewable: mapped, but one of its ancestors is not.
     MapState mapStateOf (WindowId window);
@@ -114,7 +127,7 @@ private:
     void readKeyboardMapping();
     int logicalButton (int physical) const noexcept;
 
-    std::vector<WindowId> ancestryOf (WindowId window);
+    std::uint32_t userTimeAtom();
     void updateStructureSelection();
     void ancestryChanged (WindowId window);
 
@@ -125,6 +138,8 @@ private:
     int xiOpcode = -1;
     bool dispatching = false;
     std::deque<void*> queued; // events (malloc'd by xcb) read during a reply wait, not yet handled
+
+    std::uint32_t userTime = 0; // the atom _NET_WM_USER_TIME, once interned
 
     std::vector<std::uint8_t> pointerMap; // logical button of each physical button, from 1
     int minKeycode = 0, keysymsPerKeycode = 0;
