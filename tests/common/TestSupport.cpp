@@ -88,6 +88,22 @@ juce::File makeTempFolder (const juce::String& prefix)
     folder.createDirectory();
     return folder;
 }
+juce::StringArray dismissAlerts()
+{
+    juce::StringArray titles;
+    auto* modal = juce::ModalComponentManager::getInstance();
+
+    for (int guard = 0; guard < 10 && modal->getNumModalComponents() > 0; ++guard)
+    {
+        auto* top = modal->getModalComponent (0);
+        titles.add (top->getName());
+        top->exitModalState (0);
+        runMessageLoopUntil ([&] { return modal->getModalComponent (0) != top; });
+    }
+
+    return titles;
+}
+
 ScopedEnvironment::ScopedEnvironment (const char* n, const juce::String& value) : name (n)
 {
     ::setenv (name, value.toRawUTF8(), 1);

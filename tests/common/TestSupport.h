@@ -26,6 +26,9 @@ void runMessageLoopFor (int milliseconds);
 // The parameter of an instance with the given name, or nullptr.
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name);
 
+// Closes every open alert and returns their titles, the topmost first.
+juce::StringArray dismissAlerts();
+
 // A fresh empty folder under the test's temporary HOME.
 juce::File makeTempFolder (const juce::String& prefix);
 

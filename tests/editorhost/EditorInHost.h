@@ -162,21 +162,4 @@ public:
     std::unique_ptr<VellmoxEditor> editor;
     bool opened = false;
 };
-
-// Closes every open alert and returns their titles, oldest first.
-inline juce::StringArray dismissAlerts()
-{
-    juce::StringArray titles;
-    auto* modal = juce::ModalComponentManager::getInstance();
-
-    for (int guard = 0; guard < 10 && modal->getNumModalComponents() > 0; ++guard)
-    {
-        auto* top = modal->getModalComponent (0);
-        titles.add (top->getName());
-        top->exitModalState (0);
-        runMessageLoopUntil ([&] { return modal->getModalComponent (0) != top; });
-    }
-
-    return titles;
-}
 } // namespace vellmox::test

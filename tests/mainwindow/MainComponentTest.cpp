@@ -37,23 +37,6 @@ struct OpenEditor
 
 juce::String statusOf (MainComponent& m) { return m.statusLabel.getText(); }
 
-// Closes every open alert and returns their titles, oldest first.
-juce::StringArray dismissAlerts()
-{
-    juce::StringArray titles;
-    auto* modal = juce::ModalComponentManager::getInstance();
-
-    for (int guard = 0; guard < 10 && modal->getNumModalComponents() > 0; ++guard)
-    {
-        auto* top = modal->getModalComponent (0);
-        titles.add (top->getName());
-        top->exitModalState (0);
-        runMessageLoopFor (20);
-    }
-
-    return titles;
-}
-
 std::unique_ptr<juce::XmlElement> savedState (VellmoxProcessor& p)
 {
     juce::MemoryBlock block;
