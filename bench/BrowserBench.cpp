@@ -1,6 +1,6 @@
 // The plug-in browser's listing, which runs on every keystroke in its search box.
 #include "editor/MonoLookAndFeel.h"
-#include "library/PluginBrowser.h"
+#include "editor/browser/PluginBrowser.h"
 
 #include <benchmark/benchmark.h>
 

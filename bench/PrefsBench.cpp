@@ -1,8 +1,8 @@
 // The preferences' costs on the message thread: one tick of the screen colour picker over the
 // real X11 desktop (pointer, keyboard, a 15 x 15 read, placement and the magnifier's painting),
 // and opening the preferences dialog (first opening and later ones).
-#include "editor/ColourPicker.h"
-#include "editor/PreferencesDialog.h"
+#include "editor/prefs/ColourPicker.h"
+#include "editor/prefs/PreferencesDialog.h"
 
 #include <benchmark/benchmark.h>
 

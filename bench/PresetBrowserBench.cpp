@@ -1,7 +1,7 @@
 // Clicking a developer with 5,000 presets in the preset browser: the click reads the folder
 // and fills the preset list.
 #include "bench/TemporaryPresetFolders.h"
-#include "presets/PresetBrowser.h"
+#include "editor/presets/PresetBrowser.h"
 
 #include <benchmark/benchmark.h>
 

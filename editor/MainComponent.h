@@ -1,14 +1,14 @@
 #pragma once
 
-#include "editor/DesktopX11.h"
+#include "editor/x11/DesktopX11.h"
 #include "editor/DiceButton.h"
-#include "editor/HostKeyboard.h"
+#include "editor/x11/HostKeyboard.h"
 #include "editor/MonoLookAndFeel.h"
-#include "editor/PreferencesDialog.h"
-#include "editor/OutsideClickHook.h"
+#include "editor/prefs/PreferencesDialog.h"
+#include "editor/x11/OutsideClickHook.h"
 #include "editor/ToolbarControls.h"
 #include "editor/params/ParameterLockList.h"
-#include "library/PluginBrowser.h"
+#include "editor/browser/PluginBrowser.h"
 #include "library/PluginScanDatabase.h"
 #include "presets/PresetManager.h"
 

@@ -3,11 +3,11 @@
 // the preset browser's call-out box.
 #include "editor/MainComponent.h"
 
-#include "editor/PresetActions.h"
+#include "editor/presets/PresetActions.h"
 #include "engine/VellmoxProcessor.h"
-#include "presets/PresetAlerts.h"
-#include "presets/PresetBrowser.h"
-#include "presets/SavePresetDialog.h"
+#include "editor/presets/PresetAlerts.h"
+#include "editor/presets/PresetBrowser.h"
+#include "editor/presets/SavePresetDialog.h"
 
 using namespace juce;
 

@@ -1,9 +1,7 @@
 #include "engine/VellmoxProcessor.h"
 
-#include "editor/MainComponent.h"
-#include "editor/VellmoxEditor.h"
 #include "engine/MessageThreadAccess.h"
-#include "engine/SafeXml.h"
+#include "base/SafeXml.h"
 
 VellmoxProcessor::VellmoxProcessor()
     : AudioProcessor (BusesProperties()
@@ -52,7 +50,9 @@ double VellmoxProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VellmoxProcessor::acceptsMidi() const { return true; }
 bool VellmoxProcessor::producesMidi() const { return false; }
 bool VellmoxProcessor::isMidiEffect() const { return false; }
-juce::AudioProcessorEditor* VellmoxProcessor::createEditor() { return new VellmoxEditor (*this); }
+VellmoxProcessor::EditorLink VellmoxProcessor::editorLink;
+
+juce::AudioProcessorEditor* VellmoxProcessor::createEditor() { return editorLink.createEditor ? editorLink.createEditor (*this) : nullptr; }
 bool VellmoxProcessor::hasEditor() const { return true; }
 int VellmoxProcessor::getNumPrograms() { return 1; }
 int VellmoxProcessor::getCurrentProgram() { return 0; }
@@ -89,8 +89,8 @@ void VellmoxProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void VellmoxProcessor::writeState (juce::MemoryBlock& destination)
 {
-    if (mainComponent != nullptr)
-        mainComponent->pushStateToProcessor();
+    if (mainComponent != nullptr && editorLink.pushState)
+        editorLink.pushState (*mainComponent);
 
     juce::XmlElement root ("VELLMOX");
 

@@ -59,6 +59,16 @@ public:
     std::optional<RestoredState> readState (const void* data, int sizeInBytes);
     void applyRestoredState (const RestoredState& state);
 
+    // The editor side, given to every processor by the code that links the editor in (the
+    // module's factory function): makes the editor, and pulls an open editor's values into the
+    // processor before a save. Without it a processor has no editor to show.
+    struct EditorLink
+    {
+        std::function<juce::AudioProcessorEditor* (VellmoxProcessor&)> createEditor;
+        std::function<void (MainComponent&)> pushState;
+    };
+    static EditorLink editorLink;
+
     std::function<void()> onStateRestored;
     HostedPluginSlot pluginSlot;
     MutationEngine mutationEngine;

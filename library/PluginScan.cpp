@@ -1,6 +1,6 @@
 #include "library/PluginScan.h"
 
-#include "engine/DirectoryListing.h"
+#include "base/DirectoryListing.h"
 #include "library/SubprocessScanner.h"
 
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #include "library/PluginScanDatabase.h"
 
-#include "engine/SafeXml.h"
+#include "base/SafeXml.h"
 
 namespace
 {

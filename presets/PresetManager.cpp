@@ -1,7 +1,7 @@
 #include "presets/PresetManager.h"
 
-#include "engine/DirectoryListing.h"
-#include "engine/SafeXml.h"
+#include "base/DirectoryListing.h"
+#include "base/SafeXml.h"
 #include "presets/LetterDigitTable.h"
 
 #include <fcntl.h>

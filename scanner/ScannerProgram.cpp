@@ -5,7 +5,7 @@
 // loaded goes to the standard error instead, so that it cannot spoil the document. The document
 // is written while the framework still runs: a plug-in that crashes or hangs while it is
 // unloaded at shutdown can no longer take the result with it.
-#include "engine/DirectoryListing.h"
+#include "base/DirectoryListing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>

@@ -16,7 +16,7 @@ cmake --build "$ASAN_BUILD" -j "$JOBS"
 
 TSAN_BUILD="$VELLMOX_ROOT/build/tsan"
 vellmox_configure "$TSAN_BUILD" Debug -DVELLMOX_SANITIZE=thread -DVELLMOX_BENCH=OFF
-cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_stress
+cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_engine_stress
 
 status=0
 # Every test program starts an X server of its own (tests/CMakeLists.txt).

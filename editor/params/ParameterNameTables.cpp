@@ -2,7 +2,7 @@
 
 #include "VellmoxBinaryData.h"
 
-#include "engine/DirectoryListing.h"
+#include "base/DirectoryListing.h"
 
 #include <cstring>
 #include <limits>

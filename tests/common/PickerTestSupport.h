@@ -1,7 +1,7 @@
 #pragma once
 
 // For tests that press real buttons during a screen colour pick.
-#include "editor/ColourPicker.h"
+#include "editor/prefs/ColourPicker.h"
 #include "tests/common/TestSupport.h"
 
 namespace vellmox::test

@@ -4,7 +4,7 @@
 // windows of "another program" or of a host, the pointer mapping, the screen's size, the input
 // focus, and the pointer's screen. Every request is checked, so an error comes back here as a
 // false result and never reaches an X error handler.
-#include "editor/DesktopX11.h"
+#include "editor/x11/DesktopX11.h"
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,4 +1,4 @@
-#include "engine/SafeXml.h"
+#include "base/SafeXml.h"
 #include "engine/VellmoxProcessor.h"
 #include "tests/common/EngineSupport.h"
 #include "tests/common/TestSupport.h"

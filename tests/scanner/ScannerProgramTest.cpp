@@ -1,5 +1,5 @@
 // The real VellmoxScanner program, run as a process on fixture plug-ins.
-#include "engine/SafeXml.h"
+#include "base/SafeXml.h"
 #include "library/ChildProcessLinux.h"
 #include "tests/common/TestSupport.h"
 

@@ -1,5 +1,5 @@
 // One libFuzzer program per reader: VELLMOX_FUZZ_TARGET names the entry it runs.
-#include "tests/fuzzreplay/FuzzEntries.h"
+#include "tests/fuzz/replay/FuzzEntries.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,0 +1,419 @@
+#include "base/SafeXml.h"
+
+#include <expat.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vellmox
+{
+namespace
+{
+// The framework writes control characters (and U+FFFE, U+FFFF) as numeric references, which
+// XML 1.0 forbids and expat refuses. Such references are read through stand-ins in plane 16's
+// private use area (U+10FF01 .. U+10FF1F, U+10FFFE, U+10FFFF) and turned back afterwards.
+bool isForbiddenReference (juce::uint32 c) noexcept
+{
+    return (c >= 1 && c <= 8) || c == 0xb || c == 0xc || (c >= 0xe && c <= 0x1f) || c == 0xfffe || c == 0xffff;
+}
+
+// Rewrites each forbidden reference to its stand-in; false when there is none.
+bool replaceForbiddenReferences (const char* data, size_t size, std::string& result)
+{
+    bool replaced = false;
+    size_t copied = 0;
+
+    for (auto* amp = static_cast<const char*> (std::memchr (data, '&', size)); amp != nullptr;
+         amp = static_cast<const char*> (std::memchr (amp + 1, '&', size - (size_t) (amp + 1 - data))))
+    {
+        auto* p = amp + 1;
+        const auto* end = data + size;
+
+        if (end - p < 3 || *p++ != '#')
+            continue;
+
+        const bool hex = *p == 'x';
+        p += hex ? 1 : 0;
+        juce::uint32 value = 0;
+        int digits = 0;
+
+        for (; p < end && digits < 8; ++p, ++digits)
+        {
+            const auto d = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p);
+
+            if (d < 0 || (! hex && d > 9))
+                break;
+
+            value = value * (hex ? 16u : 10u) + (juce::uint32) d;
+        }
+
+        if (digits == 0 || p >= end || *p != ';' || ! isForbiddenReference (value))
+            continue;
+
+        if (! replaced)
+            result.reserve (size + 64);
+
+        result.append (data + copied, (size_t) (amp - data) - copied);
+        result += "&#" + std::to_string (0x10ff00u + (value & 0xffu)) + ";";
+        copied = (size_t) (p + 1 - data);
+        replaced = true;
+    }
+
+    if (replaced)
+        result.append (data + copied, size - copied);
+
+    return replaced;
+}
+
+juce::String fromParsedText (const char* text, size_t size, bool withStandIns)
+{
+    if (! withStandIns)
+        return juce::String::fromUTF8 (text, (int) size);
+
+    std::string restored;
+    restored.reserve (size);
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        // U+10FFxx is F4 8F BC..BF xx in UTF-8.
+        if (i + 3 < size && (unsigned char) text[i] == 0xf4 && (unsigned char) text[i + 1] == 0x8f)
+        {
+            const auto low = ((((unsigned char) text[i + 2] & 0x3fu) << 6) | ((unsigned char) text[i + 3] & 0x3fu)) - 0xf00u;
+
+            if ((unsigned char) text[i + 2] >= 0xbc && isForbiddenReference (low <= 0x1f ? low : 0xff00u | low))
+            {
+                if (low <= 0x1f)
+                    restored += (char) low;
+                else
+                    restored += low == 0xfe ? "\xef\xbf\xbe" : "\xef\xbf\xbf";
+
+                i += 3;
+                continue;
+            }
+        }
+
+        restored += text[i];
+    }
+
+    return juce::String::fromUTF8 (restored.data(), (int) restored.size());
+}
+
+// Builds the framework's element tree from expat's events, the way the framework's own parser
+// shapes it: a run of character data between two pieces of markup becomes one text element
+// when it holds anything but white space (comments inside the run do not split it); every
+// CDATA section becomes a text element of its own.
+class TreeBuilder
+{
+public:
+    TreeBuilder()
+        : parser (XML_ParserCreate ("UTF-8"))
+    {
+        if (parser == nullptr)
+            return;
+
+        XML_SetUserData (parser, this);
+        XML_SetElementHandler (parser, startElement, endElement);
+        XML_SetCharacterDataHandler (parser, characterData);
+        XML_SetCdataSectionHandler (parser, startCdata, endCdata);
+        XML_SetProcessingInstructionHandler (parser, processingInstruction);
+        XML_SetStartDoctypeDeclHandler (parser, startDoctype);
+        XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    }
+
+    ~TreeBuilder()
+    {
+        if (parser != nullptr)
+            XML_ParserFree (parser);
+    }
+
+    TreeBuilder (const TreeBuilder&) = delete;
+    TreeBuilder& operator= (const TreeBuilder&) = delete;
+
+    std::unique_ptr<juce::XmlElement> parse (const char* data, size_t size)
+    {
+        if (parser == nullptr || size == 0 || size > maxXmlDocumentBytes)
+            return {};
+
+        std::string rewritten;
+        withStandIns = replaceForbiddenReferences (data, size, rewritten);
+
+        if (withStandIns)
+        {
+            data = rewritten.data();
+            size = rewritten.size();
+        }
+
+        const auto status = XML_Parse (parser, data, (int) size, XML_TRUE);
+
+        // The parser is stopped on purpose once the root element has closed.
+        if (failed || root == nullptr || (status != XML_STATUS_OK && XML_GetErrorCode (parser) != XML_ERROR_ABORTED))
+            return {};
+
+        return std::move (root);
+    }
+
+private:
+    struct Frame
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
+    juce::String fromParsed (const char* value) const
+    {
+        return fromParsedText (value, std::strlen (value), withStandIns);
+    }
+
+    static TreeBuilder& self (void* userData) { return *static_cast<TreeBuilder*> (userData); }
+
+    void fail()
+    {
+        failed = true;
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    void addChild (std::unique_ptr<juce::XmlElement> child)
+    {
+        if (! open.empty())
+            open.back().children.push_back (std::move (child));
+    }
+
+    void flushText()
+    {
+        if (text.empty())
+            return;
+
+        auto content = fromParsedText (text.data(), text.size(), withStandIns);
+        text.clear();
+
+        if (content.containsNonWhitespaceChars())
+            addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
+    }
+
+    static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto& b = self (userData);
+
+        if (b.failed)
+            return;
+
+        if ((int) b.open.size() >= maxXmlNestingDepth)
+            return b.fail();
+
+        b.flushText();
+
+        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+        int count = 0;
+
+        for (auto** a = attributes; a[0] != nullptr; a += 2)
+        {
+            if (++count > maxXmlAttributesPerElement)
+                return b.fail();
+
+            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])),
+                                   b.fromParsed (a[1]));
+        }
+
+        b.open.push_back ({ std::move (element), {} });
+    }
+
+    static void XMLCALL endElement (void* userData, const XML_Char*)
+    {
+        auto& b = self (userData);
+
+        if (b.failed || b.open.empty())
+            return;
+
+        b.flushText();
+
+        auto frame = std::move (b.open.back());
+        b.open.pop_back();
+
+        // Prepending from the back links the children in document order in linear time.
+        for (auto child = frame.children.rbegin(); child != frame.children.rend(); ++child)
+            frame.element->prependChildElement (child->release());
+
+        if (b.open.empty())
+        {
+            b.root = std::move (frame.element);
+            XML_StopParser (b.parser, XML_FALSE);
+        }
+        else
+        {
+            b.open.back().children.push_back (std::move (frame.element));
+        }
+    }
+
+    static void XMLCALL characterData (void* userData, const XML_Char* data, int length)
+    {
+        auto& b = self (userData);
+
+        if (! b.failed && ! b.open.empty())
+            b.text.append (data, (size_t) length);
+    }
+
+    static void XMLCALL startCdata (void* userData)
+    {
+        self (userData).flushText();
+    }
+
+    static void XMLCALL endCdata (void* userData)
+    {
+        auto& b = self (userData);
+        auto content = fromParsedText (b.text.data(), b.text.size(), b.withStandIns);
+        b.text.clear();
+        b.addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
+    }
+
+    static void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_Char*)
+    {
+        self (userData).flushText();
+    }
+
+    static void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        self (userData).fail();
+    }
+
+    XML_Parser parser;
+    std::vector<Frame> open;
+    std::string text;
+    std::unique_ptr<juce::XmlElement> root;
+    bool failed = false;
+    bool withStandIns = false;
+};
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* utf8, size_t sizeInBytes)
+{
+    if (utf8 == nullptr)
+        return {};
+
+    const auto* text = static_cast<const char*> (utf8);
+
+    if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, sizeInBytes)))
+        sizeInBytes = (size_t) (zero - text);
+
+    return TreeBuilder().parse (text, sizeInBytes);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
+{
+    const auto* utf8 = text.toRawUTF8();
+    return parseXmlSafely (utf8, std::strlen (utf8));
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return {};
+
+    const auto size = in.getTotalLength();
+
+    if (size <= 0 || (juce::uint64) size > maxXmlDocumentBytes)
+        return {};
+
+    juce::HeapBlock<char> data ((size_t) size);
+    size_t read = 0;
+
+    while (read < (size_t) size)
+    {
+        const auto got = in.read (data.get() + read, (int) ((size_t) size - read));
+
+        if (got <= 0)
+            break;
+
+        read += (size_t) got;
+    }
+
+    return parseXmlSafely (data.get(), read);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFromBinarySafely (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto stringLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (stringLength <= 0)
+        return {};
+
+    return parseXmlSafely (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, stringLength));
+}
+
+bool decodeFrameworkBase64 (const juce::String& text, juce::MemoryBlock& result)
+{
+    const auto dot = text.indexOfChar ('.');
+
+    if (dot <= 0 || dot > 10)
+        return false;
+
+    const auto countText = text.substring (0, dot);
+
+    if (! countText.containsOnly ("0123456789"))
+        return false;
+
+    const auto count = countText.getLargeIntValue();
+    const auto payload = text.substring (dot + 1);
+
+    // Every character of the framework's table lies in '+' .. 'z'; anything else is not data.
+    for (auto c : payload)
+        if (! ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '+'))
+            return false;
+
+    if ((juce::int64) payload.length() != (count * 8 + 5) / 6)
+        return false;
+
+    juce::MemoryBlock decoded;
+
+    if (! decoded.fromBase64Encoding (text))
+        return false;
+
+    result = std::move (decoded);
+    return true;
+}
+
+double getFiniteDoubleAttribute (const juce::XmlElement& element, juce::StringRef name, double defaultValue)
+{
+    if (! element.hasAttribute (name))
+        return defaultValue;
+
+    auto text = element.getStringAttribute (name);
+
+    // The framework's number reader accumulates the exponent's digits in an int, which
+    // overflows on a long run of them: more than four significant digits read as 9999,
+    // which gives the same infinity or zero.
+    const auto e = text.indexOfAnyOf ("eE");
+
+    if (e >= 0)
+    {
+        auto start = e + 1;
+
+        if (text[start] == '+' || text[start] == '-')
+            ++start;
+
+        auto end = start;
+
+        while (juce::CharacterFunctions::isDigit (text[end]))
+            ++end;
+
+        auto significant = start;
+
+        while (significant < end && text[significant] == '0')
+            ++significant;
+
+        if (end - significant > 4)
+            text = text.substring (0, start) + "9999" + text.substring (end);
+    }
+
+    const auto value = text.getDoubleValue();
+    return std::isfinite (value) ? value : defaultValue;
+}
+} // namespace vellmox

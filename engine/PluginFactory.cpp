@@ -1,6 +1,0 @@
-#include "engine/VellmoxProcessor.h"
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VellmoxProcessor();
-}

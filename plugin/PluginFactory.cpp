@@ -1,0 +1,8 @@
+#include "engine/VellmoxProcessor.h"
+#include "plugin/EditorLink.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    linkEditorToProcessors();
+    return new VellmoxProcessor();
+}

@@ -1,0 +1,259 @@
+// The reader of outside XML against damaged and hostile documents, and against what the
+// framework itself writes and reads.
+#include "editor/params/ParameterNameTables.h"
+#include "base/SafeXml.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace
+{
+std::string repeated (const std::string& piece, int times)
+{
+    std::string s;
+    s.reserve (piece.size() * (size_t) times);
+
+    for (int i = 0; i < times; ++i)
+        s += piece;
+
+    return s;
+}
+
+std::string nested (int depth, const std::string& between = {})
+{
+    return repeated ("<a>" + between, depth) + repeated ("</a>", depth);
+}
+
+std::string manyAttributes (int count)
+{
+    std::string s = "<a";
+
+    for (int i = 0; i < count; ++i)
+        s += " n" + std::to_string (i) + "=\"v\"";
+
+    return s + "/>";
+}
+
+std::string frameworkBinary (const std::string& text)
+{
+    // Magic number, length, the text, a zero byte: AudioProcessor::copyXmlToBinary's layout.
+    std::string block ("\x56\x43\x32\x21", 4);
+    const auto n = (juce::uint32) text.size();
+
+    for (int i = 0; i < 4; ++i)
+        block += (char) ((n >> (8 * i)) & 0xff);
+
+    return block + text + '\0';
+}
+
+std::unique_ptr<juce::XmlElement> parse (const std::string& text)
+{
+    return vellmox::parseXmlSafely (text.data(), text.size());
+}
+
+const std::string bom = "\xef\xbb\xbf";
+} // namespace
+
+TEST (HostileXml, EachDocumentIsRefusedOrReadQuickly)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool readable;
+    };
+
+    const Case cases[] = {
+        { "the framework parser's endless white-space loop", "<-><??>s", false },
+        { "invalid byte in a tag name", "<a\xff/>", false },
+        { "invalid byte in an attribute", "<a b=\"x\xc3(\"/>", false },
+        { "stray continuation byte in text", "<a>x\x80y</a>", false },
+        { "overlong slash in text", "<a>\xc0\xaf</a>", false },
+        { "surrogate in text", "<a>\xed\xa0\x80</a>", false },
+        { "above U+10FFFF in an attribute", "<a b=\"\xf4\x90\x80\x80\"/>", false },
+        { "truncated sequence at the end", "<a b=\"c\">\xe2\x82", false },
+        { "truncated sequence at the end of a tag name", "<a\xf0\x9f", false },
+        { "entity expansion", "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                              "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]><x>&c;&c;&c;</x>", false },
+        { "recursive entity", "<!DOCTYPE x [<!ENTITY a \"&a;\">]><x>&a;</x>", false },
+        { "lower-case doctype", "<?xml version=\"1.0\"?><!doctype x><x/>", false },
+        { "40,000 nested elements with comments between", nested (40000, "<!-- <b> -->"), false },
+        { "100,000 open tags", repeated ("<a>", 100000), false },
+        { "513 levels", nested (513), false },
+        { "512 levels", nested (512), true },
+        { "200,000 attributes on one element", manyAttributes (200000), false },
+        { "256 attributes on one element", manyAttributes (256), true },
+        { "one attribute of 1 MB", "<a v=\"" + std::string (1 << 20, 'x') + "\"/>", true },
+        { "empty file", "", false },
+        { "lone byte-order mark", bom, false },
+        { "byte-order mark before a document", bom + "<a/>", true },
+        { "unclosed root", "<a><b/>", false },
+        { "undefined entity", "<a>&nope;</a>", false },
+        { "mismatched close tag", "<a></b>", false },
+        { "duplicate attribute", "<a x=\"1\" x=\"2\"/>", false },
+        { "text after the root is not read", "<a/>\xff garbage <", true },
+        { "reference to U+0000", "<a b=\"&#0;\"/>", false },
+        { "reference to a surrogate", "<a>&#xD800;</a>", false },
+        { "literal control character", "<a>\x01</a>", false },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto xml = parse (c.text);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+        EXPECT_EQ (xml != nullptr, c.readable) << c.what;
+        EXPECT_LT (seconds, 5.0) << c.what;
+    }
+
+    const auto mb = std::string ("<a v=\"") + std::string (1 << 20, 'x') + "\"/>";
+    EXPECT_EQ (parse (mb)->getStringAttribute ("v").length(), 1 << 20);
+}
+
+TEST (HostileXml, FrameworkBinaryStateIsReadWithinItsLength)
+{
+    // The 12-byte state that made the old nesting scan read past its buffer.
+    const std::string tiny ("\x56\x43\x32\x21\x04\x00\x00\x00<?\xff>", 12);
+    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (tiny.data(), (int) tiny.size()), nullptr);
+
+    const auto good = frameworkBinary ("<VELLMOX a=\"\xc3\xa9\"/>");
+    auto xml = vellmox::parseXmlFromBinarySafely (good.data(), (int) good.size());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("a"), juce::String::fromUTF8 ("\xc3\xa9"));
+
+    // A length that cuts a two-byte character in half, and a block cut short of its length.
+    auto cut = good;
+    cut[4] = (char) 16;
+    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (cut.data(), (int) cut.size()), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (good.data(), 8 + 16), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (good.data(), 8), nullptr);
+}
+
+TEST (HostileXml, FilesAreReadWhole)
+{
+    auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("hostile.xml");
+
+    EXPECT_EQ (vellmox::parseXmlFileSafely (file), nullptr);
+
+    file.replaceWithData ("", 0);
+    EXPECT_EQ (vellmox::parseXmlFileSafely (file), nullptr);
+
+    const auto text = bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<R a=\"1\">\r\n  <C/>\r\n</R>\r\n";
+    file.replaceWithData (text.data(), text.size());
+    auto xml = vellmox::parseXmlFileSafely (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 1);
+
+    // A UTF-16 file is not UTF-8.
+    file.replaceWithData ("\xff\xfe<\0a\0/\0>\0", 10);
+    EXPECT_EQ (vellmox::parseXmlFileSafely (file), nullptr);
+    file.deleteFile();
+}
+
+TEST (HostileXml, WhatTheFrameworkWritesReadsBackTheSame)
+{
+    juce::XmlElement root ("VellmoxPreset");
+    root.setAttribute ("name", juce::String::fromUTF8 ("Quote \" amp & lt < gt > apos ' tab\t nl\n cr\r \xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb9"));
+    root.setAttribute ("intensity", 0.300000011920929);
+    root.setAttribute ("empty", juce::String());
+    auto* groups = root.createNewChildElement ("ParameterGroups");
+
+    for (int i = 0; i < 50; ++i)
+        groups->createNewChildElement ("PG")->setAttribute ("p", "Param " + juce::String (i));
+
+    // Control characters and U+FFFF, written as references that XML 1.0 does not allow.
+    root.setAttribute ("controls", juce::String::fromUTF8 ("a\x01" "b\x1f" "c\x0b" "\xef\xbf\xbf" "\xf4\x8f\xbc\x80"));
+    root.createNewChildElement ("Note")->addTextElement (juce::String::fromUTF8 ("  text with <markup> & \xc3\xa9\nsecond line  "));
+
+    for (auto format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine() })
+    {
+        auto xml = vellmox::parseXmlSafely (root.toString (format));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (xml->isEquivalentTo (&root, false)) << xml->toString();
+    }
+}
+
+TEST (HostileXml, WellFormedDocumentsGiveTheFrameworkParsersTree)
+{
+    // Text runs, comments inside and between them, CDATA sections, white-space-only runs, entities and character references, in elements of every shape.
+    const char* documents[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- head --><ROOT a=\"x&gt;y\" b='single' c=\"&#233;&#x1F3B9;\">\n"
+        "  <C/>\n  <D></D>\n  text <!-- inside --> more &amp; &lt;tags&gt;\n  <E>  padded  </E>\n"
+        "  <![CDATA[<b><b>]]><![CDATA[]]>\n  <F><G><H x=\"1\"/></G></F>\n</ROOT>\n<!-- tail -->",
+        "<a>\r\nline one\r\nline two\rthree</a>",
+        "<a:b xmlns:a=\"urn:x\" a:c=\"1\"><a:d/></a:b>",
+        "<ROOT>   \n\t  </ROOT>",
+    };
+
+    for (auto* document : documents)
+    {
+        const auto text = juce::String::fromUTF8 (document);
+        auto ours = vellmox::parseXmlSafely (text);
+        auto theirs = juce::parseXML (text);
+        ASSERT_NE (ours, nullptr) << document;
+        ASSERT_NE (theirs, nullptr) << document;
+        EXPECT_EQ (ours->toString(), theirs->toString()) << document;
+    }
+
+    // A processing instruction ends a text run (the framework's parser loops for ever on this).
+    auto split = vellmox::parseXmlSafely ("<a>x<?pi data?>y</a>");
+    ASSERT_NE (split, nullptr);
+    ASSERT_EQ (split->getNumChildElements(), 2);
+    EXPECT_EQ (split->getChildElement (0)->getText(), "x");
+    EXPECT_EQ (split->getChildElement (1)->getText(), "y");
+}
+
+TEST (HostileXml, NameTableReadsOnlyValidUtf8)
+{
+    const std::string header = "Group,Subgroup,Parameter Name\r\n";
+    const std::string cases[] = {
+        header + "FX,,Delay \xc3\xa9\r\nFX,,Tail \xf0\x9f",  // cut inside a character at the end
+        header + "FX,,Delay\xff\r\n",
+        header + "FX,,\xc0\xafetc\r\n",
+    };
+
+    for (auto& text : cases)
+    {
+        ParameterGroupCsvMap map;
+        loadParameterGroupCsv (text.data(), text.size(), map);
+        EXPECT_TRUE (map.empty());
+    }
+
+    const auto good = header + "FX,,Delay \xc3\xa9\r\nFILTER,,Cutoff\r\n";
+    ParameterGroupCsvMap map;
+    loadParameterGroupCsv (good.data(), good.size(), map);
+    EXPECT_EQ (map.size(), 2u);
+    EXPECT_EQ (map["delay \xc3\xa9"], "FX");
+}
+
+TEST (HostileXml, FiniteDoubleAttributeSurvivesLongExponents)
+{
+    struct Case
+    {
+        const char* text;
+        double expected;
+    };
+
+    const Case cases[] = {
+        { "0.25", 0.25 },
+        { " 2.5e-1", 0.25 },
+        { "2.5E+00001", 25.0 },
+        { "1e99999999999999999999", -1.0 },
+        { "1e-99999999999999999999", 0.0 },
+        { "0.e05000000074505806A0", -1.0 }, // read as infinity, like any exponent above 309
+        { "inf", -1.0 },
+        { "abc", 0.0 },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::XmlElement element ("X");
+        element.setAttribute ("v", c.text);
+        EXPECT_DOUBLE_EQ (vellmox::getFiniteDoubleAttribute (element, "v", -1.0), c.expected) << c.text;
+    }
+
+    EXPECT_DOUBLE_EQ (vellmox::getFiniteDoubleAttribute (juce::XmlElement ("X"), "v", -1.0), -1.0);
+}

@@ -1,0 +1,120 @@
+// The product module in a host of the tests' own that drives its view from its own run loop and
+// sizes its window as Ardour does (see RawHost.h), with plug-ins hosted inside the module.
+#include "editor/MainComponent.h"
+#include "engine/VellmoxProcessor.h"
+#include "tests/common/TestSupport.h"
+#include "tests/plugin/host/RawHost.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace vellmox::rawhost;
+using vellmox::test::describeFixture;
+using vellmox::test::productBundle;
+
+// The fixture's window colour for a value of its "Delay" parameter.
+int64_t pixelFor (double value)
+{
+    return (int64_t) (std::clamp (value, 0.0, 1.0) * 0xFFFFFF + 0.5);
+}
+
+// The product's state with the given fixture hosted, or with nothing hosted.
+juce::MemoryBlock stateHosting (const juce::String& fixture)
+{
+    VellmoxProcessor source;
+
+    if (fixture.isNotEmpty())
+    {
+        source.hostedDescription = describeFixture (fixture);
+        source.hasHostedPlugin = true;
+    }
+
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    return block;
+}
+
+class HostedRunLoop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs an X display";
+
+        ASSERT_NE (module.factory(), nullptr) << module.error();
+        ASSERT_TRUE (effect.isValid());
+    }
+
+    Module module { productBundle().getFullPathName().toStdString() };
+    HostApplication host;
+    ComponentHandler handler;
+    Effect effect { module, host, handler };
+    PollRunLoop loop;
+};
+
+TEST_F (HostedRunLoop, TheHostedEditorDrawsAndFollowsTheDieWithoutInput)
+{
+    const auto state = stateHosting ("VxTimerView");
+    ViewWindow window (effect.editController()->createView (Steinberg::Vst::ViewType::kEditor), loop);
+    ASSERT_TRUE (window.isAttached());
+    loop.onHostTurn = [&window] { window.hostTurn(); };
+    loop.runFor (200);
+
+    ASSERT_TRUE (effect.setState (state.getData(), state.getSize()));
+
+    const auto content = MainComponent::contentSizeFor (400, 300);
+    xcb_window_t fixture = 0;
+    ASSERT_TRUE (loop.runUntil ([&]
+    {
+        fixture = window.window().findChildNamed ("VxTimerView");
+        return fixture != 0 && window.viewSize() == std::make_pair (content.x, content.y);
+    }, 20000)) << "the hosted editor was not embedded";
+
+    // Its first drawing comes from its timer: the new window shows what lay there before until then.
+    EXPECT_TRUE (loop.runUntil ([&] { return window.window().pixelOf (fixture, 200, 150) == pixelFor (0.5); }, 5000))
+        << "the hosted editor never drew; its pixel is " << window.window().pixelOf (fixture, 200, 150);
+
+    // A press on the die, far from the hosted editor's window: no X input reaches that window.
+    const auto die = MainLayout::compute (content.x, content.y, 400, 300, 8).die.getCentre();
+    const auto [rootX, rootY] = window.window().toRoot (window.window().id(), die.x, die.y);
+    window.window().click (rootX, rootY);
+
+    EXPECT_TRUE (loop.runUntil ([&]
+    {
+        const auto pixel = window.window().pixelOf (fixture, 200, 150);
+        return pixel >= 0 && pixel != pixelFor (0.5);
+    }, 5000)) << "the mutated value was never drawn";
+}
+
+// Ardour's order: a request from a resizable view resizes the window, but never below the last
+// request of a fixed view (at first the view's size when it was attached).
+TEST_F (HostedRunLoop, TheWindowShrinksToASmallerHostedEditorAndGrowsWithALargerOne)
+{
+    ViewWindow window (effect.editController()->createView (Steinberg::Vst::ViewType::kEditor), loop);
+    ASSERT_TRUE (window.isAttached());
+    loop.onHostTurn = [&window] { window.hostTurn(); };
+    ASSERT_EQ (window.windowSize(), std::make_pair (960, 540));
+
+    const auto state = stateHosting ("VxTestEffect");
+    ASSERT_TRUE (effect.setState (state.getData(), state.getSize()));
+
+    const auto content = MainComponent::contentSizeFor (320, 200);
+    const std::pair<int, int> small { content.x, content.y };
+    // The view keeps the content size: it is not handed the old window size back.
+    EXPECT_TRUE (loop.runUntil ([&]
+    {
+        return window.windowSize() == small && window.window().size() == small && window.viewSize() == small;
+    }, 20000)) << "the window is " << window.windowSize().first << " x " << window.windowSize().second
+               << ", the view " << window.viewSize().first << " x " << window.viewSize().second;
+
+    // A larger hosted editor: the window grows with it.
+    const auto larger = stateHosting ("VxTimerView");
+    ASSERT_TRUE (effect.setState (larger.getData(), larger.getSize()));
+    const auto grown = MainComponent::contentSizeFor (400, 300);
+    const std::pair<int, int> big { grown.x, grown.y };
+    EXPECT_TRUE (loop.runUntil ([&] { return window.windowSize() == big && window.viewSize() == big; }, 20000))
+        << "the window is " << window.windowSize().first << " x " << window.windowSize().second;
+}
+} // namespace
