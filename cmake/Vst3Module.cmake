@@ -12,6 +12,7 @@ function(vellmox_add_vst3_module target)
         "${VELLMOX_JUCE_CLIENT_DIR}/juce_audio_plugin_client_VST3.cpp"
         "${VELLMOX_JUCE_CLIENT_DIR}/juce_audio_plugin_client_utils.cpp")
     target_link_libraries(${target} PRIVATE vellmox_core ${ARG_LIBRARIES})
+    vellmox_framework_units_unchecked(${target})
     target_compile_definitions(${target} PRIVATE
         JucePlugin_Build_VST3=1
         JucePlugin_Build_VST=0

@@ -11,7 +11,8 @@ export CCACHE_SLOPPINESS=time_macros
 export CCACHE_BASEDIR="$VELLMOX_ROOT"
 # Debug builds would otherwise hash the build folder's absolute path too.
 export CCACHE_NOHASHDIR=true
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+# A full set of builds (sanitizers, release, benchmarks) takes about 1 GB of cache.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-3G}"
 mkdir -p "$CCACHE_DIR"
 JOBS="${JOBS:-$(nproc)}"
 

@@ -10,6 +10,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN
 export LSAN_OPTIONS="suppressions=$VELLMOX_ROOT/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$VELLMOX_ROOT/tests/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 
+# A cache left larger by an earlier limit shrinks to the current one before the builds.
+ccache --cleanup >/dev/null 2>&1 || true
+echo "test.sh: free disk space: $(df -h --output=avail "$VELLMOX_ROOT" | tail -n 1 | tr -d ' ')"
+
 ASAN_BUILD="$VELLMOX_ROOT/build/asan"
 vellmox_configure "$ASAN_BUILD" Debug -DVELLMOX_SANITIZE=address,undefined -DVELLMOX_BENCH=OFF
 cmake --build "$ASAN_BUILD" -j "$JOBS"
