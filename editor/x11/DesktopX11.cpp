@@ -319,7 +319,10 @@ void DesktopX11::handleEvent (const void* raw)
             const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*> (event);
 
             if (xiOpcode >= 0 && generic->extension == xiOpcode && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS)
-                deliverPress (logicalButton ((int) reinterpret_cast<const xcb_input_raw_button_press_event_t*> (event)->detail));
+            {
+                const auto* press = reinterpret_cast<const xcb_input_raw_button_press_event_t*> (event);
+                deliverPress (logicalButton ((int) press->detail), press->full_sequence);
+            }
 
             break;
         }
@@ -354,8 +357,21 @@ int DesktopX11::addPressListener (PressListener listener)
     if (listeners.empty())
         selectRawPresses (true);
 
+    // An event carries the number of the last request the server had processed when it made the
+    // event. Presses made before this round trip happened before the listener existed (the
+    // press of the very click that adds it among them, still unread while another listener
+    // keeps presses selected): the listener hears only presses stamped with its number or later.
+    std::uint32_t since = 0;
+
+    if (usable())
+    {
+        const auto cookie = xcb_get_input_focus (connection);
+        since = cookie.sequence;
+        ask<xcb_get_input_focus_reply_t> (xcb_get_input_focus_reply, cookie);
+    }
+
     const auto id = nextListenerId++;
-    listeners.push_back ({ id, std::move (listener) });
+    listeners.push_back ({ id, since, std::move (listener) });
     return id;
 }
 
@@ -430,12 +446,13 @@ bool DesktopX11::rawPressesSelected()
     return false;
 }
 
-void DesktopX11::deliverPress (int button)
+void DesktopX11::deliverPress (int button, std::uint32_t sequence)
 {
     // A listener may add or remove listeners: call each one only while it is still there.
     std::vector<int> ids;
     for (auto& l : listeners)
-        ids.push_back (l.id);
+        if ((std::int32_t) (sequence - l.since) >= 0)
+            ids.push_back (l.id);
 
     for (auto id : ids)
     {

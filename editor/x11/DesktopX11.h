@@ -41,8 +41,9 @@ public:
 
     // Presses: the listener receives the logical button of every press on the desktop (after
     // the user's pointer mapping: 1 the user's left, 2 middle, 3 right, 4 to 7 the wheel, 8 and
-    // 9 side buttons), in order, from the event loop as the press arrives. The X server sends
-    // raw presses to this connection only while a listener exists.
+    // 9 side buttons), in order, from the event loop as the press arrives; only presses made
+    // after the listener was added, even those still unread then. The X server sends raw presses
+    // to this connection only while a listener exists.
     using PressListener = std::function<void (int button)>;
     int addPressListener (PressListener listener);
     void removePressListener (int listenerId);
@@ -114,7 +115,7 @@ private:
     void handleAsyncUpdate() override;
     void dispatchEvents();
     void handleEvent (const void* event); // an xcb_generic_event_t
-    void deliverPress (int button);
+    void deliverPress (int button, std::uint32_t sequence);
     void collectQueuedEvents();
     void discardQueuedPresses();
     bool selectRawPresses (bool on);
@@ -145,7 +146,7 @@ private:
     int minKeycode = 0, keysymsPerKeycode = 0;
     std::vector<std::uint32_t> keysyms;
 
-    struct Listener { int id; PressListener callback; };
+    struct Listener { int id; std::uint32_t since; PressListener callback; }; // since: see addPressListener
     std::vector<Listener> listeners;
     int nextListenerId = 1;
 

@@ -129,6 +129,30 @@ TEST (DesktopX11, RawPressesAreSelectedOnlyWhileAListenerExists)
     EXPECT_FALSE (desktop->rawPressesSelected());
 }
 
+// While one listener keeps presses selected, a press made before a second listener was added is
+// still unread when it arrives: it is the first listener's alone (the click that opens the preset
+// browser adds the browser's hook, and its own press must not reach that hook).
+TEST (DesktopX11, ANewListenerHearsOnlyPressesMadeAfterIt)
+{
+    vellmox::test::XTestHands hands;
+    auto* desktop = DesktopX11::get();
+    ASSERT_NE (desktop, nullptr);
+
+    std::vector<int> first, second;
+    const auto earlier = desktop->addPressListener ([&first] (int button) { first.push_back (button); });
+    hands.moveTo (5, 5);
+    press (hands, 3); // made, and not read yet
+    const auto later = desktop->addPressListener ([&second] (int button) { second.push_back (button); });
+    press (hands, 1);
+
+    ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([&] { return first.size() >= 2 && ! second.empty(); }, 3000));
+    vellmox::test::runMessageLoopFor (30);
+    EXPECT_EQ (first, (std::vector<int> { 3, 1 }));
+    EXPECT_EQ (second, std::vector<int> { 1 });
+    desktop->removePressListener (later);
+    desktop->removePressListener (earlier);
+}
+
 // A press read while the connection waits for a reply never makes the descriptor readable
 // again: it still reaches the listener, with nothing else arriving after it.
 TEST (DesktopX11, PressesReadDuringAReplyWaitStillArrive)

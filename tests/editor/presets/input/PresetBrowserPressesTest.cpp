@@ -1,7 +1,7 @@
 // The editor's preset browser under real presses through XTest: a right click on a favourite
 // opens its menu over the pointer and leaves the browser open, wherever the browser sits and
 // whichever side of the press (the framework's or the raw one) is read first; a later press in
-// the menu or in a question box closes it.
+// the menu or in a question box closes it. The click that opens the browser never closes it.
 #include "editor/x11/DesktopX11.h"
 #include "editor/VellmoxEditor.h"
 #include "engine/VellmoxProcessor.h"
@@ -93,15 +93,26 @@ protected:
         return list.localPointToGlobal (list.getRowPosition (row, true).getCentre());
     }
 
-    PresetBrowser* openBrowser()
+    using Browser = juce::Component::SafePointer<PresetBrowser>;
+
+    // Opens the browser with a click on "Presets", the framework's side of the click served
+    // first, as a busy host's loop may serve it: the click's own raw press is still unread when
+    // the browser's hook is added (the test's listener keeps presses selected), and it must not
+    // count as a press outside the browser.
+    Browser openBrowser()
     {
         click (main().presetsButton.getScreenBounds().getCentre());
-        EXPECT_TRUE (runMessageLoopUntil ([this] { return serverShows (x, main().presetCallOut.getComponent())
-                                                          && main().outsideClickHook != nullptr; }));
+        EXPECT_TRUE (pollUntil ([this] { serveDescriptors (false); return main().outsideClickHook != nullptr; }));
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return serverShows (x, main().presetCallOut.getComponent()); }));
+        runPostedCalls();
+        EXPECT_NE (main().outsideClickHook, nullptr);
         return main().presetCallOut != nullptr ? findChild<PresetBrowser> (*main().presetCallOut, {}) : nullptr;
     }
 
     juce::ListBox& list (PresetBrowser& browser, const char* name) { return *findChild<juce::ListBox> (browser, name); }
+
+    // The rows of the browser's preset list; -1 once the browser has gone.
+    int presetRows (const Browser& browser) { return browser != nullptr ? list (*browser, "presets").getModel()->getNumRows() : -1; }
 
     // Lets every posted call run, the outside-click hook's included.
     void runPostedCalls()
@@ -156,13 +167,13 @@ TEST_F (PresetBrowserPresses, RightClickOnAFavouriteLeavesTheBrowserOpenInEveryT
     {
         SCOPED_TRACE (placement.half);
         openEditorAt (placement.editorX);
-        auto* browser = openBrowser();
+        auto browser = openBrowser();
         ASSERT_NE (browser, nullptr);
         const auto boxCentre = main().presetCallOut->getScreenBounds().getCentreX();
         EXPECT_EQ (boxCentre < 640, placement.browserOnTheLeft) << boxCentre;
 
         click (rowCentre (list (*browser, "categories"), 0)); // Favorites
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return list (*browser, "presets").getModel()->getNumRows() == 1; }));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return presetRows (browser) == 1; }));
 
         for (const auto& sequence : sequences)
         {
@@ -175,7 +186,7 @@ TEST_F (PresetBrowserPresses, RightClickOnAFavouriteLeavesTheBrowserOpenInEveryT
                 EXPECT_NE (main().presetCallOut, nullptr);
                 EXPECT_NE (main().outsideClickHook, nullptr);
 
-                if (main().presetCallOut == nullptr)
+                if (main().presetCallOut == nullptr || browser == nullptr)
                     return;
 
                 const auto menuWindow = windowOf (shownMenu (x));
@@ -198,10 +209,11 @@ TEST_F (PresetBrowserPresses, ALaterPressInTheMenuOrAQuestionBoxClosesTheBrowser
 
     // The favourite's menu: its item under a press.
     {
-        auto* browser = openBrowser();
+        auto browser = openBrowser();
         ASSERT_NE (browser, nullptr);
         click (rowCentre (list (*browser, "categories"), 0));
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return list (*browser, "presets").getModel()->getNumRows() == 1; }));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return presetRows (browser) == 1; }));
+        ASSERT_NE (browser, nullptr);
         rightClick (rowCentre (list (*browser, "presets"), 0), Order::eventLoop, [this] { return shownMenu (x) != nullptr; });
         ASSERT_NE (main().presetCallOut, nullptr);
 
@@ -211,13 +223,14 @@ TEST_F (PresetBrowserPresses, ALaterPressInTheMenuOrAQuestionBoxClosesTheBrowser
 
     // The question of a preset's right click in the developer's list, under a press.
     {
-        auto* browser = openBrowser();
+        auto browser = openBrowser();
         ASSERT_NE (browser, nullptr);
         auto& categories = list (*browser, "categories");
         const auto acme = dynamic_cast<PresetBrowser::ListModel*> (categories.getModel())->items.indexOf ("Acme");
         ASSERT_GT (acme, 0);
         click (rowCentre (categories, acme));
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return list (*browser, "presets").getModel()->getNumRows() == 1; }));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return presetRows (browser) == 1; }));
+        ASSERT_NE (browser, nullptr);
 
         rightClick (rowCentre (list (*browser, "presets"), 0), Order::eventLoop, [this] { return serverShows (x, topAlert()); });
         ASSERT_NE (main().presetCallOut, nullptr);
