@@ -1,11 +1,14 @@
 // The shared test main fails a run on any X error, on any connection in the process and also
 // outside a test. Each case runs this program again with one test that provokes an error.
-#include "library/ChildProcessLinux.h"
-#include "tests/common/TestSupport.h"
+#include <gtest/gtest.h>
 
+// The framework's display, with the X headers: after the test framework, whose names they clash with.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_extra/juce_gui_extra.h>
 
-#include <gtest/gtest.h>
+#include "editor/x11/FrameworkDisplay.h"
+#include "library/ChildProcessLinux.h"
+#include "tests/common/TestSupport.h"
 
 #include <X11/Xlib.h>
 
@@ -84,6 +87,16 @@ TEST (DISABLED_Provoke, OnTheFrameworksConnection)
     XCloseDisplay (display);
 }
 
+// With the product's protection of the framework's connection, an error that is not about a
+// vanished window still reaches the handler.
+TEST (DISABLED_Provoke, OnTheFrameworksProtectedConnection)
+{
+    vellmox::protectFrameworkDisplay();
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    ASSERT_NE (display, nullptr);
+    XFree (XGetAtomName (display, (Atom) 0x7fffff));
+}
+
 TEST (DISABLED_Provoke, Nothing) {}
 
 // The run goes on after an error, and reports each test as usual.
@@ -100,11 +113,13 @@ TEST (XErrors, AnyXErrorFailsTheRunAndNamesTheRequest)
         const char* test;        // the provoking test
         const char* provokeAt;   // or where outside a test
         const char* request;
+        const char* error = "BadWindow";
     };
 
     const Case cases[] = {
         { "on an Xlib connection of the process, in a test", "OnAnXlibConnection", "", "X_QueryTree (major 15" },
         { "on the framework's own connection, in a test", "OnTheFrameworksConnection", "", "X_GetWindowAttributes (major 3" },
+        { "on the framework's protected connection, not about a window", "OnTheFrameworksProtectedConnection", "", "X_GetAtomName (major 17", "BadAtom" },
         { "outside any test, in the environment's tear-down", "Nothing", "teardown", "X_QueryTree (major 15" },
         { "after main has returned", "Nothing", "exit", "X_QueryTree (major 15" },
     };
@@ -121,7 +136,7 @@ TEST (XErrors, AnyXErrorFailsTheRunAndNamesTheRequest)
                                     "sh", c.provokeAt, self, provoking }));
         const auto output = child.readAllProcessOutput (120000);
         EXPECT_NE (child.getExitCode(), 0) << output;
-        EXPECT_TRUE (output.contains ("*** X ERROR on connection") && output.contains ("BadWindow") && output.contains (c.request)) << output;
+        EXPECT_TRUE (output.contains ("*** X ERROR on connection") && output.contains (c.error) && output.contains (c.request)) << output;
         EXPECT_TRUE (output.contains ("[       OK ] DISABLED_Provoke.Afterwards")) << output;
 
         if (juce::String (c.provokeAt).isEmpty())
