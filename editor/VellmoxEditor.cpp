@@ -73,45 +73,22 @@ void VellmoxEditor::setContentSize (int w, int h, bool applySize)
 
     const auto size = fixedSize ? Point<int> (contentWidth, contentHeight) : fitToDisplay (contentWidth, contentHeight);
 
-    if (applySize && size != Point<int> (getWidth(), getHeight()) && getParentComponent() != nullptr)
-    {
-        // Inside a host. Some hosts (Ardour) keep a view's last size request as the least size
-        // of their resizable window and take a new request only from a view that cannot be
-        // resized, while they resize the window itself only for one that can. So the new size
-        // is asked for as a fixed view first, and confirmed once the host has taken it. The host
-        // tells nothing when it has: the confirmation comes after a pause, and twice more after
-        // longer ones for a host whose loop was busy (a confirmed size is asked again in vain).
-        setResizable (false, false);
-        setSize (size.x, size.y);
-        confirmationsLeft = (int) std::size (confirmationDelaysMs);
-        startTimer (confirmationDelaysMs[0]);
-    }
-    else
-    {
-        if (applySize)
-            setSize (size.x, size.y);
+    // The mode first, so that the host takes the size request as one from a view of that mode.
+    const auto resizableByHost = ! fixedSize && ! hostDecidesResizingOnce();
+    setResizable (resizableByHost, resizableByHost);
 
-        if (! isTimerRunning())
-            setResizable (! fixedSize, ! fixedSize);
-    }
+    if (applySize)
+        setSize (size.x, size.y);
 
     resized();
 }
 
-void VellmoxEditor::timerCallback()
+bool VellmoxEditor::hostDecidesResizingOnce()
 {
-    stopTimer();
-
-    if (--confirmationsLeft > 0)
-        startTimer (confirmationDelaysMs[std::size (confirmationDelaysMs) - (size_t) confirmationsLeft]);
-
-    // The same size again, now from a view that the host may resize.
-    setResizable (true, ! fixedSize);
-
-    if (auto* parent = getParentComponent())
-        parent->parentSizeChanged();
-
-    setResizable (! fixedSize, ! fixedSize);
+    // Ardour asks a view whether it can be resized only when it makes the view's window. A window
+    // made resizable grows with a larger request and never shrinks to a smaller one (the view is
+    // then given the window's size), while a window made fixed follows every request.
+    return PluginHostType().isArdour();
 }
 
 void VellmoxEditor::resized()

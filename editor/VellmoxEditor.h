@@ -11,9 +11,10 @@ class VellmoxProcessor;
 // The plug-in's editor window. It lays the main component out at a fixed logical content size
 // and scales it uniformly to the window, with the content's aspect ratio. While the hosted
 // plug-in's editor is a native window, which no component transform can scale, the window is
-// fixed at the content size with scale 1 and not resizable.
-class VellmoxEditor : public juce::AudioProcessorEditor,
-                      private juce::Timer
+// fixed at the content size with scale 1 and not resizable. In a host that decides only when it
+// makes its window whether the window can be resized (Ardour), the editor never tells the host it
+// can be resized, so that the host's window follows every content size.
+class VellmoxEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit VellmoxEditor (VellmoxProcessor& processor);
@@ -39,14 +40,12 @@ public:
     // The size mode last applied by setContentSize: fixed at the content size, or scaled.
     bool fixedSize = false;
 
-    // The pauses before each confirmation of a new size request to the host.
-    static constexpr int confirmationDelaysMs[] = { 50, 200, 750 };
+    // Whether the host fixes, once and for all when it makes its window, whether that window can
+    // be resized, and never shrinks a window it made resizable to a smaller request (Ardour).
+    static bool hostDecidesResizingOnce();
 
 private:
-    void timerCallback() override;
-
     juce::AffineTransform lastTransform;
-    int confirmationsLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellmoxEditor)
 };

@@ -3,7 +3,7 @@
 #include "editor/MainComponent.h"
 #include "engine/VellmoxProcessor.h"
 #include "tests/common/TestSupport.h"
-#include "tests/plugin/host/RawHost.h"
+#include "tests/plugin/ardour/RawHost.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +88,8 @@ TEST_F (HostedRunLoop, TheHostedEditorDrawsAndFollowsTheDieWithoutInput)
     }, 5000)) << "the mutated value was never drawn";
 }
 
-// Ardour's order: a request from a resizable view resizes the window, but never below the last
-// request of a fixed view (at first the view's size when it was attached).
+// The window opens on the empty editor, and Ardour decides then, once, whether it can be resized:
+// only a window made fixed follows a smaller request as it follows a larger one.
 TEST_F (HostedRunLoop, TheWindowShrinksToASmallerHostedEditorAndGrowsWithALargerOne)
 {
     ViewWindow window (effect.editController()->createView (Steinberg::Vst::ViewType::kEditor), loop);
@@ -116,5 +116,28 @@ TEST_F (HostedRunLoop, TheWindowShrinksToASmallerHostedEditorAndGrowsWithALarger
     const std::pair<int, int> big { grown.x, grown.y };
     EXPECT_TRUE (loop.runUntil ([&] { return window.windowSize() == big && window.viewSize() == big; }, 20000))
         << "the window is " << window.windowSize().first << " x " << window.windowSize().second;
+}
+
+// Some hosts destroy the window they gave the view before they detach the view: the module's
+// windows inside it go with it, and whatever the framework still asks about them must never reach
+// the host's X error handler (the test main fails the run on any X error that reaches it).
+TEST_F (HostedRunLoop, AHostThatDestroysItsWindowBeforeDetachingTheViewSeesNoXError)
+{
+    const auto state = stateHosting ("VxTimerView");
+    ASSERT_TRUE (effect.setState (state.getData(), state.getSize()));
+
+    {
+        ViewWindow window (effect.editController()->createView (Steinberg::Vst::ViewType::kEditor), loop);
+        ASSERT_TRUE (window.isAttached());
+        loop.onHostTurn = [&window] { window.hostTurn(); };
+        ASSERT_TRUE (loop.runUntil ([&] { return window.window().findChildNamed ("VxTimerView") != 0; }, 20000))
+            << "the hosted editor was not embedded";
+
+        window.window().destroy();
+        loop.runFor (300);
+        loop.onHostTurn = nullptr;
+    }
+
+    loop.runFor (300);
 }
 } // namespace

@@ -1,4 +1,4 @@
-#include "tests/plugin/host/RawHost.h"
+#include "tests/plugin/ardour/RawHost.h"
 
 #include <xcb/xtest.h>
 
@@ -199,6 +199,15 @@ HostWindow::~HostWindow()
 
     sync (conn);
     xcb_disconnect (conn);
+}
+
+void HostWindow::destroy()
+{
+    if (window != 0)
+        xcb_destroy_window (conn, window);
+
+    window = 0;
+    sync (conn);
 }
 
 void HostWindow::setSize (int width, int height)
@@ -505,6 +514,7 @@ ViewWindow::ViewWindow (IPlugView* v, PollRunLoop& loop) : view (v), runLoop (lo
     view->getSize (&rect);
     requestWidth = windowWidth = std::max (1, rect.getWidth());
     requestHeight = windowHeight = std::max (1, rect.getHeight());
+    resizableWindow = view->canResize() == kResultTrue;
     hostWindow = std::make_unique<HostWindow> (windowWidth, windowHeight);
 
     if (! hostWindow->isValid())
@@ -556,14 +566,11 @@ void ViewWindow::hostTurn()
         return;
 
     layoutPending = false;
-    setWindowSize (std::max (windowWidth, requestWidth), std::max (windowHeight, requestHeight));
-    const auto [width, height] = viewSize();
 
-    if ((width != windowWidth || height != windowHeight) && view->canResize() == kResultTrue)
-    {
-        ViewRect allocation (0, 0, windowWidth, windowHeight);
-        view->onSize (&allocation);
-    }
+    if (resizableWindow)
+        setWindowSize (std::max (windowWidth, requestWidth), std::max (windowHeight, requestHeight));
+    else
+        setWindowSize (requestWidth, requestHeight);
 }
 
 tresult PLUGIN_API ViewWindow::resizeView (IPlugView* incoming, ViewRect* newSize)
@@ -573,16 +580,15 @@ tresult PLUGIN_API ViewWindow::resizeView (IPlugView* incoming, ViewRect* newSiz
 
     if (view->canResize() == kResultTrue)
     {
-        setWindowSize (std::max (newSize->getWidth(), requestWidth), std::max (newSize->getHeight(), requestHeight));
-        ViewRect confirmed = *newSize;
-        view->onSize (&confirmed);
-    }
-    else
-    {
-        requestWidth = std::max (1, newSize->getWidth());
-        requestHeight = std::max (1, newSize->getHeight());
+        ViewRect allocation (0, 0, windowWidth, windowHeight);
+        view->onSize (&allocation);
+        return kResultTrue;
     }
 
+    requestWidth = std::max (1, newSize->getWidth());
+    requestHeight = std::max (1, newSize->getHeight());
+    ViewRect confirmed (0, 0, requestWidth, requestHeight);
+    view->onSize (&confirmed);
     layoutPending = true;
     return kResultTrue;
 }

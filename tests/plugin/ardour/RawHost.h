@@ -71,6 +71,8 @@ public:
     xcb_window_t id() const { return window; }
 
     void setSize (int width, int height);
+    // Destroys the window (and every window inside it) now.
+    void destroy();
     // The window's size as the X server has it.
     std::pair<int, int> size() const;
     // Reads and drops whatever events the host's connection has received.
@@ -152,13 +154,13 @@ private:
     bool controllerIsComponent = false;
 };
 
-// The editor view in the host's window, sized the way Ardour sizes it: the window is a
-// resizable toplevel whose least size is the view's last size request. A request from a view
-// that cannot be resized becomes the new least size; one from a view that can be resized has
-// the window itself resized, never below that least size, and is confirmed with onSize at once.
-// The layout follows on the next loop turn, as a toolkit's resize pass does: the window grows
-// to the least size (it never shrinks by itself), and a view that can be resized is given the
-// window's size when its own differs.
+// The editor view in the host's window, sized the way Ardour 7 sizes it (as its calls into a view
+// show). Whether the window can be resized is decided once, from the view's canResize when the
+// window is made. A size request from a view that cannot be resized is confirmed with onSize at
+// once and becomes the window's least size; on the next loop turn, as a toolkit's resize pass, a
+// fixed window takes exactly that size, while a resizable one grows to it and never shrinks. A
+// request from a view that can be resized leaves the window as it is, and the view is given the
+// window's size.
 class ViewWindow final : public IPlugFrame
 {
 public:
@@ -188,6 +190,7 @@ private:
     PollRunLoop& runLoop;
     std::unique_ptr<HostWindow> hostWindow;
     bool attached = false;
+    bool resizableWindow = false;
     int requestWidth = 0, requestHeight = 0;
     int windowWidth = 0, windowHeight = 0;
     bool layoutPending = false;
