@@ -14,6 +14,7 @@ PKGS=(
   xvfb xauth x11-utils x11-xserver-utils
   fonts-league-spartan python3 python3-fonttools
   file
+  zam-plugins openbox
 )
 missing=()
 # npm fetches the Plex Mono fonts; Debian's npm only where no npm is on the PATH yet.
