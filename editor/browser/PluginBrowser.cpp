@@ -4,6 +4,8 @@
 #include "base/SafeXml.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_set>
 
 using namespace juce;
 
@@ -58,6 +60,36 @@ int developerLeft (int w)     { return w - 312; }
 constexpr int developerWidth = 140;
 int typeBadgeLeft (int w)     { return w - 170; }
 int formatBadgeLeft (int w)   { return w - 128; }
+
+// What tells one listed plug-in from another across refreshes of the list.
+struct ListedPlugin
+{
+    juce::String format, file, name;
+    int uid = 0;
+
+    bool operator== (const ListedPlugin& other) const
+    {
+        return uid == other.uid && name == other.name && file == other.file && format == other.format;
+    }
+};
+
+struct ListedPluginHash
+{
+    size_t operator() (const ListedPlugin& p) const noexcept
+    {
+        size_t h = std::hash<int>() (p.uid);
+
+        for (auto* text : { &p.format, &p.file, &p.name })
+            h = h * 31 + (size_t) text->hash();
+
+        return h;
+    }
+};
+
+ListedPlugin listedPluginOf (const PluginDescription& d)
+{
+    return { d.pluginFormatName, d.fileOrIdentifier, d.name, d.uniqueId };
+}
 
 //==============================================================================
 // The pill-shaped enable switch of a row.
@@ -536,6 +568,26 @@ void PluginBrowserContent::closePermissionQuestion()
 //==============================================================================
 void PluginBrowserContent::refreshList()
 {
+    // The selection belongs to the plug-ins, not to their row numbers: note it, and the one
+    // selected last, before the rows change.
+    std::unordered_set<ListedPlugin, ListedPluginHash> selectedPlugins;
+    std::optional<ListedPlugin> lastSelected;
+    const auto selection = listBox.getSelectedRows();
+
+    for (int r = 0; r < selection.getNumRanges(); ++r)
+    {
+        const auto range = selection.getRange (r).getIntersectionWith ({ 0, rows.size() });
+
+        for (int row = range.getStart(); row < range.getEnd(); ++row)
+            selectedPlugins.insert (listedPluginOf (rows.getReference (row)));
+    }
+
+    const int lastRow = listBox.getLastRowSelected();
+
+    if (listBox.isRowSelected (lastRow) && isPositiveAndBelow (lastRow, rows.size()))
+        lastSelected = listedPluginOf (rows.getReference (lastRow));
+
+    listBox.deselectAllRows();
     rows.clearQuick();
 
     const auto query = searchBox.getText().trim().toLowerCase();
@@ -578,6 +630,48 @@ void PluginBrowserContent::refreshList()
 
     countLabel.setText (plural (rows.size(), "plugin"), dontSendNotification);
     listBox.updateContent();
+
+    // The same plug-ins again, wherever they are now; those no longer listed stay released.
+    // The last one goes last, so that Return and Shift-click go on from it.
+    if (! selectedPlugins.empty())
+    {
+        SparseSet<int> reselected;
+        int newLastRow = -1;
+        int runStart = -1;
+
+        for (int i = 0; i <= rows.size(); ++i)
+        {
+            bool take = false;
+
+            if (i < rows.size())
+            {
+                const auto listed = listedPluginOf (rows.getReference (i));
+
+                if (selectedPlugins.count (listed) != 0)
+                {
+                    if (newLastRow < 0 && lastSelected.has_value() && listed == *lastSelected)
+                        newLastRow = i;
+                    else
+                        take = true;
+                }
+            }
+
+            if (take && runStart < 0)
+                runStart = i;
+
+            if (! take && runStart >= 0)
+            {
+                reselected.addRange ({ runStart, i });
+                runStart = -1;
+            }
+        }
+
+        listBox.setSelectedRows (reselected, dontSendNotification);
+
+        if (newLastRow >= 0)
+            listBox.selectRow (newLastRow, true, false);
+    }
+
     listBox.repaint();
 }
 

@@ -1,8 +1,7 @@
 // Real presses and keys through XTest on the browser window: Return and the arrow keys work on
 // the list after clicks on rows, row switches and the window's other controls; a switch keeps
 // its state across the re-reads of the key files (unwritable library, names with outer blanks).
-#include "tests/editor/browser/BrowserTestSupport.h"
-#include "tests/editor/browser/keys/BrowserHands.h"
+#include "tests/editor/browser/keys/BrowserKeysSupport.h"
 
 #include <unistd.h>
 
@@ -36,94 +35,14 @@ juce::PluginDescription renamed (const juce::PluginDescription& d, const juce::S
     return copy;
 }
 
-class BrowserKeys : public BrowserTest
+class BrowserKeys : public BrowserHandsTest
 {
 protected:
     void SetUp() override
     {
-        BrowserTest::SetUp();
-        ASSERT_NE (hands.display, nullptr);
+        BrowserHandsTest::SetUp();
         ASSERT_EQ (fixtureEffects().size(), 5);
     }
-
-    void TearDown() override
-    {
-        hands.key (XK_Control_L, false);
-        BrowserTest::TearDown();
-    }
-
-    void open (const juce::Array<juce::PluginDescription>& descriptions)
-    {
-        db.knownList.clear();
-
-        for (auto& d : descriptions)
-            db.knownList.addType (d);
-
-        db.loadLists();
-        openWindow();
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return window->isActiveWindow(); }));
-    }
-
-    void showAgain()
-    {
-        window->setVisible (true);
-        window->toFront (true);
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return window->isActiveWindow(); }));
-    }
-
-    int rowOf (const juce::String& name) { return rowNames (content()).indexOf (name); }
-
-    // A press on a point of a component. Successive presses land 10 or 20 px apart, so that
-    // none of them counts as a double-click.
-    void press (juce::Component& c, juce::Point<int> local)
-    {
-        const int shift = (presses++ % 3 - 1) * 10;
-        hands.click (c.localPointToGlobal (local.translated (shift, 0)));
-    }
-
-    void clickRow (int row, bool withCtrl = false)
-    {
-        auto* r = rowComponent (content(), row);
-        ASSERT_NE (r, nullptr);
-
-        if (withCtrl)
-            hands.key (XK_Control_L, true);
-
-        press (*r, { 30, r->getHeight() / 2 });
-
-        if (withCtrl)
-            hands.key (XK_Control_L, false);
-
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return content().listBox.isRowSelected (row); }));
-    }
-
-    // Presses the row's switch and waits until the plug-in's state has flipped.
-    void clickSwitch (int row)
-    {
-        auto* s = rowSwitch (content(), row);
-        ASSERT_NE (s, nullptr);
-        const auto d = content().rows[row];
-        const bool wasDisabled = db.isDisabled (d);
-        press (*s, s->getLocalBounds().getCentre());
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return db.isDisabled (d) != wasDisabled; })) << d.name;
-    }
-
-    // Return, and the plug-in that it loaded.
-    juce::String returnLoads()
-    {
-        const int before = chosen.size();
-        hands.tap (XK_Return);
-
-        if (! runMessageLoopUntil ([&] { return chosen.size() > before; }))
-            return "(nothing loaded)";
-
-        return chosen.getLast().name;
-    }
-
-    bool keyFilesWritten() const { return db.disabledFile.exists() || db.userTouchedFile.exists(); }
-
-    BrowserHands hands;
-    int presses = 0;
 };
 } // namespace
 
