@@ -1,6 +1,8 @@
 #include "library/ChildProcessLinux.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -141,81 +143,128 @@ void ChildProcessLinux::endGroupAndReap()
     reaped = true;
 }
 
+void ChildProcessLinux::killGroup()
+{
+    std::lock_guard<std::mutex> guard (lock);
+
+    // Until the child is reaped its group id stays reserved, so this reaches only its group.
+    if (pid > 0 && ! reaped)
+        ::killpg (pid, SIGKILL);
+}
+
 juce::String ChildProcessLinux::readAllProcessOutput (int timeLimitMs)
 {
-    const auto deadline = timeLimitMs < 0 ? 0.0 : juce::Time::getMillisecondCounterHiRes() + timeLimitMs;
-
-    juce::MemoryOutputStream output;
-
     if (readFd < 0)
         return {};
 
-    char buffer[16384];
-    bool childEnded = false;
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    const bool limited = timeLimitMs >= 0;
+    const auto deadline = now() + juce::jmax (0, timeLimitMs);
+    const auto waitUntil = [&now] (double until) { return juce::jlimit (0, pollIntervalMs, (int) std::ceil (until - now())); };
+
+    // Grows by doubling up to one byte past the bound; the spare bytes end the text.
+    constexpr size_t spare = 4;
+    size_t capacity = 65536, used = 0;
+    juce::HeapBlock<char> data (capacity + spare);
+
+    bool ending = false;   // the child has ended or been killed
+    bool complete = false; // the output has reached its end
+    double endBy = 0.0;
 
     for (;;)
     {
-        pollfd p { readFd, POLLIN, 0 };
-        const auto ready = ::poll (&p, 1, childEnded ? 0 : pollIntervalMs);
+        // Every pass looks at the time and at the child, however steadily the output comes.
+        if (! ending)
+        {
+            if (limited && now() >= deadline)
+                kill (KillReason::timeLimit);
 
-        if (ready < 0 && errno == EINTR)
+            if (wasKilled() || hasExited())
+            {
+                // A helper the child left behind in its group goes too; a writer outside the
+                // group can keep the pipe open only until endBy.
+                killGroup();
+                ending = true;
+                endBy = now() + outputEndGraceMs;
+            }
+        }
+        else if (now() >= endBy)
+        {
+            break; // cut off
+        }
+
+        pollfd p { readFd, POLLIN, 0 };
+        const auto ready = ::poll (&p, 1, ending ? waitUntil (endBy) : (limited ? waitUntil (deadline) : pollIntervalMs));
+
+        if (ready == 0 || (ready < 0 && errno == EINTR))
             continue;
 
-        if (ready > 0)
+        if (ready < 0)
         {
-            const auto n = ::read (readFd, buffer, sizeof (buffer));
-
-            if (n > 0)
-            {
-                output.write (buffer, (size_t) n);
-                continue;
-            }
-
-            if (n < 0 && errno == EINTR)
-                continue;
-
-            // End of the stream (or an error): everyone holding the pipe has closed it. The
-            // child may still run: wait for it (whoever watches it kills it when it hangs), or
-            // within the time limit.
-            if (deadline <= 0.0)
-            {
-                siginfo_t info {};
-
-                while (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
-            }
-            else
-            {
-                while (! hasExited())
-                {
-                    if (juce::Time::getMillisecondCounterHiRes() >= deadline)
-                        kill (KillReason::timeLimit);
-
-                    juce::Thread::sleep (2);
-                }
-            }
-
+            complete = true;
             break;
         }
 
-        if (ready < 0 || childEnded)
-            break; // drained what the ended child had written
+        if (used == capacity)
+        {
+            capacity = juce::jmin (capacity * 2, maxScannerOutputBytes + 1);
+            data.realloc (capacity + spare);
+        }
 
-        if (deadline > 0.0 && juce::Time::getMillisecondCounterHiRes() >= deadline)
-            kill (KillReason::timeLimit);
+        const auto n = ::read (readFd, data + used, capacity - used);
 
-        // Nothing to read: a child that has ended while something else still holds the pipe
-        // open must not keep the reader waiting.
-        childEnded = hasExited();
+        if (n > 0)
+        {
+            used += (size_t) n;
+
+            if (used > maxScannerOutputBytes)
+            {
+                kill (KillReason::other);
+                break; // too long
+            }
+
+            continue;
+        }
+
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+
+        complete = true; // everyone holding the pipe has closed it
+        break;
+    }
+
+    if (complete && ! ending)
+    {
+        // The child closed its output and may still run: wait for it (whoever watches it kills
+        // it when it hangs), or within the time limit.
+        if (! limited)
+        {
+            siginfo_t info {};
+
+            while (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
+        }
+        else
+        {
+            while (! hasExited())
+            {
+                if (now() >= deadline)
+                    kill (KillReason::timeLimit);
+
+                juce::Thread::sleep (2);
+            }
+        }
     }
 
     endGroupAndReap();
     closeQuietly (readFd);
 
+    if (! complete)
+        return {};
+
     // The framework's UTF-8 decoding trusts a lead byte's length: zero padding keeps a sequence
     // cut off at the end from reading past the output.
-    const auto size = output.getDataSize();
-    output.writeRepeatedByte (0, 4);
-    return juce::String::fromUTF8 (static_cast<const char*> (output.getData()), (int) size);
+    std::memset (data + used, 0, spare);
+    return juce::String::fromUTF8 (data.get(), (int) used);
 }
 
 bool ChildProcessLinux::kill (KillReason reason)

@@ -9,9 +9,9 @@
 //
 // The child runs in a process group of its own, so that kill() also ends any helper process
 // that it started. The read pipe is close-on-exec, so no other child inherits it; the reader
-// stops as soon as the child itself has ended, even when a grandchild still holds the pipe
-// open; and the child is always reaped. A program that cannot be executed counts as not
-// started.
+// keeps a bounded amount of output and never waits long for a pipe that something other than
+// the child holds open; and the child is always reaped. A program that cannot be executed
+// counts as not started.
 class ChildProcessLinux
 {
 public:
@@ -24,6 +24,13 @@ public:
         other
     };
 
+    // The most output a read keeps. A scanned plug-in class prints about 380 bytes, and about
+    // 6 KB with every name at the VST3 maximum, so this holds thousands of classes, while four
+    // scans at once keep at most 128 MiB.
+    static constexpr size_t maxScannerOutputBytes = size_t (32) << 20;
+    // How long the output may go on once the child has ended or been killed.
+    static constexpr int outputEndGraceMs = 500;
+
     ChildProcessLinux() = default;
     // Kills the process group if the child still runs, then reaps it.
     ~ChildProcessLinux();
@@ -33,9 +40,11 @@ public:
     // Returns false when the program could not be started (including a failed exec).
     bool start (const juce::StringArray& args);
 
-    // Reads the child's standard output until the child has exited or has been killed, then
-    // ends whatever is left of its process group and reaps the child. With a time limit
-    // (milliseconds, negative for none) the child is killed when the limit passes.
+    // Reads the child's standard output until it ends, then reaps the child. With a time limit
+    // (milliseconds, negative for none) the child is killed when the limit passes. Once the
+    // child has ended or been killed, the rest of its process group is killed too, and the
+    // output must end within outputEndGraceMs. Gives nothing when the output was cut off so,
+    // or grew past maxScannerOutputBytes (which also kills the child).
     juce::String readAllProcessOutput (int timeLimitMs = -1);
 
     // Sends SIGKILL to the child's whole process group, unless the child has been reaped.
@@ -54,6 +63,7 @@ public:
 
 private:
     bool hasExited() const;
+    void killGroup();
     void endGroupAndReap();
 
     mutable std::mutex lock;

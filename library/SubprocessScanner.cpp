@@ -134,10 +134,11 @@ bool SubprocessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
     {
         const bool registered = registerRun (process);
         ProcessWatchdog watchdog (process, timeoutMs);
-        // Without a watchdog thread the read enforces the time limit itself.
-        const bool watched = watchdog.startThread (juce::Thread::Priority::low);
+        watchdog.startThread (juce::Thread::Priority::low);
 
-        output = process.readAllProcessOutput (watched ? -1 : timeoutMs);
+        // The read keeps the time limit too, so that no writer, however steady, outlasts it; a
+        // cut-off or oversized output comes back empty.
+        output = process.readAllProcessOutput (timeoutMs);
 
         watchdog.signalThreadShouldExit();
         watchdog.notify();

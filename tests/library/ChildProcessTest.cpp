@@ -116,3 +116,22 @@ TEST (ChildProcess, TheFirstKillsReasonIsKept)
     EXPECT_EQ (limited.getKillReason(), Reason::timeLimit);
     EXPECT_FALSE (hasChildProcesses());
 }
+
+// The output is kept up to 32 MiB; one byte more ends the program and gives nothing.
+TEST (ChildProcess, OutputIsBounded)
+{
+    constexpr int bound = 32 * 1024 * 1024;
+    const std::pair<int, bool> cases[] = { { bound, true }, { bound + 1, false } };
+
+    for (auto [bytes, kept] : cases)
+    {
+        SCOPED_TRACE (bytes);
+        ChildProcessLinux process;
+        ASSERT_TRUE (process.start ({ "/bin/sh", "-c", "head -c " + juce::String (bytes) + " /dev/zero | tr '\\0' x" }));
+        const auto output = process.readAllProcessOutput (60000);
+        EXPECT_EQ (output.length(), kept ? bound : 0);
+        EXPECT_EQ (process.wasKilled(), ! kept);
+    }
+
+    EXPECT_FALSE (hasChildProcesses());
+}

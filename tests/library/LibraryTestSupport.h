@@ -4,6 +4,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
 namespace vellmox::test
 {
 // The product's module file inside its bundle, with the real scanner in its Resources folder.
@@ -26,4 +31,52 @@ bool hasChildProcesses();
 
 // Whether a process is gone or has ended (a zombie waiting for its parent).
 bool processHasEnded (int pid);
+
+// The stand-in scanner's processes that record themselves (its helpers in sessions of their
+// own, and an endless writer): while this exists they leave their ids in a folder of its own.
+// It ends every one that still runs when it goes, and fails the test when one survives.
+class StandInProcesses
+{
+public:
+    StandInProcesses();
+    ~StandInProcesses();
+
+    // The recorded processes that still run the stand-in.
+    std::vector<int> running() const;
+    // Kills them all; returns whether every recorded process has ended within the time.
+    bool killAll (int waitMs = 5000) const;
+
+private:
+    juce::File folder;
+    ScopedEnvironment environment;
+};
+
+// What a run whose output is bounded may add to the resident memory: the output's own bound is
+// 32 MiB, and growing its buffer by doubling, with the sanitizer's quarantine of freed blocks,
+// keeps about as much again.
+constexpr std::size_t runawayMemoryLimit = std::size_t (256) << 20;
+
+// Watches a run from a thread of its own. When this process's resident memory has grown by more
+// than the limit, or the time is up, it kills the stand-in's recorded processes, so that a read
+// that would never stop (or never stop growing) ends and the test fails instead of hanging.
+class RunawayGuard
+{
+public:
+    RunawayGuard (const StandInProcesses& processes, std::size_t memoryLimitBytes, int timeLimitMs);
+    ~RunawayGuard();
+
+    // Stops watching; the figures below are final afterwards.
+    void stop();
+
+    bool memoryExceeded() const { return memoryTripped; }
+    bool timeExceeded() const { return timeTripped; }
+    // The most the resident memory grew over its size when the guard started.
+    std::size_t peakGrowthBytes() const { return peakGrowth; }
+
+private:
+    const StandInProcesses& processes;
+    std::atomic<bool> stopping { false }, memoryTripped { false }, timeTripped { false };
+    std::atomic<std::size_t> peakGrowth { 0 };
+    std::thread watcher;
+};
 } // namespace vellmox::test

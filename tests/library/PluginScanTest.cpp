@@ -490,3 +490,29 @@ TEST_F (StandInScan, CancelKeepsWhatFinishedRunsFound)
     EXPECT_TRUE (db.getCrashedFiles().empty());
     EXPECT_FALSE (hasChildProcesses());
 }
+
+// Scanner programs whose output never ends (an endless writer, a writer left behind in a session
+// of its own) count as files that printed nothing: both go into the crash list.
+TEST_F (StandInScan, OutputThatNeverEndsGoesIntoTheCrashList)
+{
+    StandInProcesses processes;
+    const auto endless = bundle ("a@endless-output"), leftover = bundle ("b@setsid-writer-exit");
+    db.clearCrashList();
+
+    RunawayGuard guard (processes, runawayMemoryLimit, 60000);
+    scan();
+    guard.stop();
+    EXPECT_FALSE (guard.timeExceeded()) << "the scan ended by itself";
+    EXPECT_FALSE (guard.memoryExceeded()) << "grew by " << guard.peakGrowthBytes() << " bytes";
+
+    ScanCounters expected;
+    expected.enumerated = 2;
+    expected.empty = 2;
+    EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
+    juce::StringArray lines { "EMPTY\t" + endless.getFullPathName(), "EMPTY\t" + leftover.getFullPathName() };
+    lines.sort (false);
+    EXPECT_EQ (resultLines (logLines (db)), lines);
+    EXPECT_EQ (db.crashFile.loadFileAsString(), crashListText ({ endless, leftover }));
+    EXPECT_TRUE (db.knownList.getTypes().isEmpty());
+    EXPECT_FALSE (hasChildProcesses());
+}

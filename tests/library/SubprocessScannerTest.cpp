@@ -227,6 +227,50 @@ TEST_F (RunnerWithStandIn, CancelKillsRunningPrograms)
     EXPECT_FALSE (hasChildProcesses());
 }
 
+// A program that writes without end, or leaves a writer behind in a session of its own, which
+// the group kill does not reach, is one whose output never ends: the run ends "EMPTY", as for
+// a program that printed nothing, and the output kept stays bounded.
+TEST_F (RunnerWithStandIn, OutputThatNeverEndsIsEmpty)
+{
+    StandInProcesses processes;
+
+    for (auto mode : { "endless-output", "setsid-writer-exit" })
+    {
+        SCOPED_TRACE (mode);
+        RunawayGuard guard (processes, runawayMemoryLimit, 20000);
+        const auto result = runOnce (scanner, layout.root.getChildFile (mode).getFullPathName());
+        guard.stop();
+
+        EXPECT_FALSE (guard.timeExceeded()) << "the read ended by itself";
+        EXPECT_FALSE (guard.memoryExceeded()) << "grew by " << guard.peakGrowthBytes() << " bytes";
+        EXPECT_EQ (result.code, "EMPTY");
+        EXPECT_EQ (result.emptyCalls, 1);
+        EXPECT_TRUE (result.names.isEmpty());
+    }
+
+    EXPECT_FALSE (hasChildProcesses());
+}
+
+// A cancel ends the run even while a writer in a session of its own keeps the pipe busy.
+TEST_F (RunnerWithStandIn, CancelReturnsWhileASessionWriterHoldsThePipe)
+{
+    StandInProcesses processes;
+    RunawayGuard guard (processes, runawayMemoryLimit, 20000);
+    RunResult result;
+    std::thread runner ([&] { result = runOnce (scanner, layout.root.getChildFile ("setsid-writer-hang").getFullPathName()); });
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! processes.running().empty(); }, 10000)) << "the writer started";
+    scanner.cancelRunning();
+    runner.join();
+    guard.stop();
+
+    EXPECT_FALSE (guard.timeExceeded()) << "the cancelled run returned by itself";
+    EXPECT_FALSE (guard.memoryExceeded()) << "grew by " << guard.peakGrowthBytes() << " bytes";
+    EXPECT_EQ (result.code, "CANCELLED");
+    EXPECT_EQ (result.emptyCalls, 0) << "a cancelled run is no crash";
+    EXPECT_FALSE (hasChildProcesses());
+}
+
 TEST (Runner, FindsTheScannerProgram)
 {
     ModuleLayout layout ("find");
