@@ -2,6 +2,7 @@
 
 #include "engine/HostedPluginSlot.h"
 #include "engine/MutationEngine.h"
+#include "engine/OwnPluginClass.h"
 #include "engine/VellmoxProcessor.h"
 
 #include "VellmoxBinaryData.h"
@@ -594,7 +595,7 @@ Array<PluginDescription> MainComponent::randomPickCandidates (const PluginScanDa
     Array<PluginDescription> candidates;
 
     for (const auto& type : database.knownList.getTypes())
-        if (! type.isInstrument && ! database.isDisabled (type))
+        if (! type.isInstrument && ! database.isDisabled (type) && ! describesOwnPluginClass (type))
             candidates.add (type);
 
     return candidates;

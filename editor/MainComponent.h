@@ -144,7 +144,8 @@ public:
     // Re-places the native windows of the hosted editor (they follow no component move).
     void placeEmbeddedWindows();
 
-    // The effects the random pick chooses from: not instruments, not disabled, in list order.
+    // The effects the random pick chooses from: not instruments, not disabled, not this module's
+    // own class in any copy of its bundle, in list order.
     static juce::Array<juce::PluginDescription> randomPickCandidates (const PluginScanDatabase& database);
 
     std::function<void (int, int)> onSizeRequest;

@@ -1,5 +1,6 @@
 #include "engine/HostedPluginSlot.h"
 
+#include <cmath>
 #include <thread>
 
 namespace
@@ -42,8 +43,14 @@ HostedPluginSlot::~HostedPluginSlot()
 
 void HostedPluginSlot::prepare (double newSampleRate, int newBlockSize)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    blockSize = juce::jmax (1, newBlockSize);
+    // A host that activates before it sets up processing passes no rate or block (0, or a block
+    // of 1): the hosted plug-in keeps the last real settings rather than impossible ones.
+    if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+
+    if (newBlockSize >= 2)
+        blockSize = newBlockSize;
+
     midiCollector.reset (sampleRate);
     limiter.prepare (sampleRate, blockSize, 2);
 

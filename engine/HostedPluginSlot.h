@@ -17,7 +17,8 @@ public:
     HostedPluginSlot();
     ~HostedPluginSlot();
 
-    // Host activation thread.
+    // Host activation thread. A rate counts only when finite and above 0, a block only when it
+    // holds at least 2 samples; otherwise the last real ones stay.
     void prepare (double newSampleRate, int newBlockSize);
     void release();
 
@@ -46,6 +47,7 @@ public:
     int requiredChannels = 0;
     OutputLimiter limiter;
     juce::MidiMessageCollector midiCollector;
+    // The last real settings of a host activation.
     double sampleRate = 44100.0;
     int blockSize = 512;
     int latencySamples = 0;

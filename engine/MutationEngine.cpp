@@ -11,11 +11,14 @@ const juce::StringArray MutationEngine::protectedParameterWords {
 
 namespace
 {
+// The plain setValue tells no host. The parameter's own listeners (a generic editor shown for
+// the hosted plug-in; they live only inside this module) are told afterwards.
 void applyValue (juce::AudioProcessorParameter& parameter, float value)
 {
     parameter.beginChangeGesture();
     parameter.setValue (value);
     parameter.endChangeGesture();
+    parameter.sendValueChangedMessageToListeners (value);
 }
 
 // Lower-case substring tests on UTF-8 bytes (the same answer as comparing characters): words

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <limits>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace vellmox::test;
 
@@ -388,4 +393,148 @@ TEST_F (SlotFixture, MonoHostBlockWithAStereoPlugin)
     EXPECT_EQ (diag->getIntAttribute ("channels"), 2);
     EXPECT_GT (diag->getDoubleAttribute ("peak0"), 0.1);
     EXPECT_EQ (diag->getDoubleAttribute ("peak1"), 0.0);
+}
+
+// A host may activate without a sample rate or a block size (0, or a block of 1 before it sets
+// up processing): the hosted plug-ins keep the last real settings, 44100 Hz and 512 samples
+// before any, and a full block of those is still processed.
+TEST (Slot, ActivationsWithoutRealSettingsKeepTheLastRealOnes)
+{
+    struct Activation { double rate; int block; };
+    struct Case
+    {
+        const char* name;
+        std::vector<Activation> activations;
+        double expectedRate;
+        int expectedBlock;
+    };
+
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto infinity = std::numeric_limits<double>::infinity();
+    const Case cases[] {
+        { "0/0", { { 0.0, 0 } }, 44100.0, 512 },
+        { "real", { { 48000.0, 256 } }, 48000.0, 256 },
+        { "real then 0/0", { { 48000.0, 256 }, { 0.0, 0 } }, 48000.0, 256 },
+        { "real then 0/1", { { 48000.0, 256 }, { 0.0, 1 } }, 48000.0, 256 },
+        { "real then a new rate with block 0", { { 48000.0, 256 }, { 96000.0, 0 } }, 96000.0, 256 },
+        { "real then a negative rate and block", { { 48000.0, 256 }, { -48000.0, -256 } }, 48000.0, 256 },
+        { "real then rates that are no numbers", { { 48000.0, 256 }, { nan, 2 }, { infinity, 128 } }, 48000.0, 128 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VellmoxProcessor processor;
+        auto& slot = processor.pluginSlot;
+        juce::String error;
+        ASSERT_TRUE (slot.loadFromDescription (describeFixture ("VxTestEffect"), error)) << error;
+
+        for (const auto& a : c.activations)
+        {
+            processor.releaseResources();
+            processor.prepareToPlay (a.rate, a.block);
+        }
+
+        EXPECT_EQ (slot.sampleRate, c.expectedRate);
+        EXPECT_EQ (slot.blockSize, c.expectedBlock);
+
+        // The instance hosted during the activations, then one loaded after them.
+        for (auto* when : { "hosted", "loaded later" })
+        {
+            SCOPED_TRACE (when);
+
+            if (juce::String (when) == "loaded later")
+                ASSERT_TRUE (slot.loadFromDescription (describeFixture ("VxNoEditor"), error)) << error;
+
+            auto input = makeSignal (2, c.expectedBlock);
+            auto output = input;
+            juce::MidiBuffer midi;
+            processor.processBlock (output, midi);
+
+            auto diag = fixtureDiagnostics (*slot.instance);
+            ASSERT_NE (diag, nullptr);
+            EXPECT_EQ (diag->getDoubleAttribute ("rate"), c.expectedRate);
+            EXPECT_EQ (diag->getIntAttribute ("block"), c.expectedBlock);
+            EXPECT_EQ (diag->getIntAttribute ("blocks"), 1) << "the full block reached the plug-in";
+            EXPECT_GT (output.getMagnitude (0, c.expectedBlock), 0.1f);
+        }
+
+        processor.releaseResources();
+    }
+}
+
+namespace
+{
+// Everything the process writes to its standard error while it lives.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        std::fflush (stderr);
+        saved = ::dup (STDERR_FILENO);
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2 (fd, STDERR_FILENO);
+        ::close (fd);
+    }
+
+    ~StandardErrorCapture() { finish(); }
+
+    juce::String finish()
+    {
+        if (saved >= 0)
+        {
+            std::fflush (stderr);
+            ::dup2 (saved, STDERR_FILENO);
+            ::close (saved);
+            saved = -1;
+        }
+
+        return file.loadFileAsString();
+    }
+
+private:
+    juce::File file = makeTempFolder ("stderr").getChildFile ("stderr.txt");
+    int saved = -1;
+};
+} // namespace
+
+// A real outside plug-in that checks what it is given: activations without real settings, then
+// a load, a block and a release, hand it no impossible sample rate or block size.
+TEST (Slot, AnOutsidePluginIsNeverPreparedWithImpossibleSettings)
+{
+    const juce::File zamComp ("/usr/lib/vst3/ZamComp.vst3");
+
+    if (! zamComp.isDirectory())
+        GTEST_SKIP() << "ZamComp (Debian's zam-plugins) is not installed";
+
+    const auto description = describeBundle (zamComp);
+    juce::String printed;
+
+    {
+        StandardErrorCapture capture;
+        VellmoxProcessor processor;
+        processor.prepareToPlay (0.0, 0);
+        juce::String error;
+        const auto loaded = processor.pluginSlot.loadFromDescription (description, error);
+
+        if (loaded)
+        {
+            processor.releaseResources();
+            processor.prepareToPlay (0.0, 0);
+
+            auto buffer = makeSignal (2, processor.pluginSlot.blockSize);
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+            processor.releaseResources();
+            processor.prepareToPlay (0.0, 1);
+            processor.releaseResources();
+        }
+
+        printed = capture.finish();
+        ASSERT_TRUE (loaded) << error;
+    }
+
+    EXPECT_FALSE (printed.contains ("bufferSize")) << printed;
+    EXPECT_FALSE (printed.contains ("sampleRate")) << printed;
 }
