@@ -1,36 +1,35 @@
 #pragma once
 
-#include "tests/common/TestSupport.h"
-
-#include <gtest/gtest.h>
+// Tests and benchmarks alike: a restored project loads its plug-in only from the plug-in
+// folders, so fixtures are given to it through the user's VST3 folder of the temporary HOME.
+#include <juce_core/juce_core.h>
 
 namespace vellmox::test
 {
-// The user's VST3 folder of the test's temporary HOME (~/.vst3): a restored project loads its
-// plug-in only from the plug-in folders.
+// ~/.vst3 of the current HOME.
 inline juce::File userPluginFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
 }
 
-// A link in ~/.vst3 to a fixture bundle built with the tests (made when missing).
-inline juce::File userFixtureBundle (const juce::String& name)
+// A link in ~/.vst3, named as the bundle, to the bundle (made when missing).
+inline juce::File linkIntoUserPluginFolder (const juce::File& bundle)
 {
-    const auto link = userPluginFolder().getChildFile (name + ".vst3");
+    const auto link = userPluginFolder().getChildFile (bundle.getFileName());
 
     if (! link.isDirectory())
     {
-        EXPECT_TRUE (userPluginFolder().createDirectory());
+        userPluginFolder().createDirectory();
         link.deleteFile();
-        EXPECT_TRUE (fixtureBundle (name).createSymbolicLink (link, true)) << link.getFullPathName();
+        bundle.createSymbolicLink (link, true);
     }
 
     return link;
 }
 
-// The fixture's description as the VST3 format gives it through that link.
-inline juce::PluginDescription describeUserFixture (const juce::String& name)
+// The link in ~/.vst3 to a fixture bundle built with the tests.
+inline juce::File userFixtureBundle (const juce::String& name)
 {
-    return describeBundle (userFixtureBundle (name));
+    return linkIntoUserPluginFolder (juce::File (VELLMOX_FIXTURE_DIR).getChildFile (name + ".vst3"));
 }
 } // namespace vellmox::test
