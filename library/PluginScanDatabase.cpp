@@ -1,6 +1,5 @@
 #include "library/PluginScanDatabase.h"
 
-#include "base/DirectoryListing.h"
 #include "base/SafeXml.h"
 
 #include <cerrno>
@@ -12,7 +11,6 @@
 
 namespace
 {
-
 // Splits at CR LF, LF or CR.
 juce::StringArray splitLines (const juce::String& text)
 {
@@ -103,7 +101,8 @@ CrashListStatus readCrashList (const juce::File& file, juce::StringArray& paths)
 
     ::close (fd);
 
-    if (! whole || ! vellmox::isValidUtf8 (bytes.data(), bytes.size()))
+    // Text that would not read back whole (a zero byte would end it early) names nothing safely.
+    if (! whole || bytes.find ('\0') != std::string::npos)
         return CrashListStatus::unreadable;
 
     for (auto& line : splitLines (juce::String::fromUTF8 (bytes.data(), (int) bytes.size())))

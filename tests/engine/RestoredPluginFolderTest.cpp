@@ -26,7 +26,7 @@ std::unique_ptr<juce::XmlElement> savedXml (VellmoxProcessor& processor)
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
-enum class CrashList { none, names, pipe, folder, oversized };
+enum class CrashList { none, names, namesAfterZeroByte, pipe, folder, oversized };
 } // namespace
 
 // A project's state names the file of its plug-in: it is loaded only from a plain absolute
@@ -82,6 +82,7 @@ TEST (RestoredPlugin, LoadsOnlyFromThePluginFolders)
         { "the module inside the bundle", link.getFullPathName() + "/Contents/x86_64-linux/VxTestEffect.so", false },
         { "crash-listed bundle", link.getFullPathName(), false, CrashList::names, link.getFullPathName() },
         { "another link to a crash-listed bundle", secondLink.getFullPathName(), false, CrashList::names, link.getFullPathName() },
+        { "crash list naming it after a zero byte", link.getFullPathName(), false, CrashList::namesAfterZeroByte, link.getFullPathName() },
         { "crash list is a pipe", link.getFullPathName(), false, CrashList::pipe },
         { "crash list is a folder", link.getFullPathName(), false, CrashList::folder },
         { "crash list over 64 MB", link.getFullPathName(), false, CrashList::oversized },
@@ -115,6 +116,14 @@ TEST (RestoredPlugin, LoadsOnlyFromThePluginFolders)
         {
             case CrashList::none: break;
             case CrashList::names: ASSERT_TRUE (crashFile.replaceWithText (c.crashed + "\t1700000000000\n", false, false, "\r\n")); break;
+            case CrashList::namesAfterZeroByte:
+            {
+                juce::MemoryOutputStream bytes;
+                bytes.writeByte (0);
+                bytes << "\n" << c.crashed << "\t1700000000000\n";
+                ASSERT_TRUE (crashFile.replaceWithData (bytes.getData(), bytes.getDataSize()));
+                break;
+            }
             case CrashList::pipe: ASSERT_EQ (::mkfifo (crashFile.getFullPathName().toRawUTF8(), 0600), 0); break;
             case CrashList::folder: ASSERT_TRUE (crashFile.createDirectory()); break;
             case CrashList::oversized:
