@@ -2,6 +2,7 @@
 #include "engine/VellmoxProcessor.h"
 #include "tests/common/EngineSupport.h"
 #include "tests/common/FakePluginInstance.h"
+#include "tests/common/UserPluginFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,7 +97,7 @@ std::unique_ptr<juce::AudioPluginInstance> createModuleHosting (const char* fixt
         return {};
 
     juce::XmlElement moduleState ("VELLMOX");
-    moduleState.addChildElement (describe (fixture).createXml().release());
+    moduleState.addChildElement (describe (vellmox::test::userFixtureBundle (fixture)).createXml().release());
     const auto hostBlock = vellmox::test::hostStateBlock (moduleState);
     module->setStateInformation (hostBlock.getData(), (int) hostBlock.getSize());
 
@@ -234,7 +235,7 @@ void hostTestEffect (VellmoxProcessor& processor)
 {
     processor.prepareToPlay (rate, blockSize);
     juce::String error;
-    processor.hostedDescription = describe ("VxTestEffect");
+    processor.hostedDescription = describe (vellmox::test::userFixtureBundle ("VxTestEffect"));
     processor.hasHostedPlugin = processor.pluginSlot.loadFromDescription (processor.hostedDescription, error);
 }
 

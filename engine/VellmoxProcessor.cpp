@@ -2,6 +2,73 @@
 
 #include "engine/MessageThreadAccess.h"
 #include "base/SafeXml.h"
+#include "library/PluginScan.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace
+{
+// The real path of what lies at the path, links resolved; empty when it cannot be resolved.
+juce::String resolvedPath (const juce::String& path)
+{
+    char resolved[PATH_MAX];
+
+    if (::realpath (path.toRawUTF8(), resolved) == nullptr)
+        return {};
+
+    return juce::String::fromUTF8 (resolved);
+}
+
+// Whether a project's state may have this plug-in bundle loaded: only a ".vst3" folder named
+// by a plain absolute path below one of the folders the library scans (a link placed there is
+// followed), and never one that the last scan's crash list names, directly or through a link.
+// Decided on the text: juce::File would resolve "~", relative paths and ".." by itself.
+bool mayLoadRestoredPlugin (const juce::String& path, juce::AudioPluginFormatManager& formats)
+{
+    if (! path.startsWithChar ('/') || ! path.endsWithIgnoreCase (".vst3"))
+        return false;
+
+    for (auto& part : juce::StringArray::fromTokens (path.substring (1), "/", {}))
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+
+    juce::AudioPluginFormat* vst3 = nullptr;
+
+    for (auto* format : formats.getFormats())
+        if (format->getName() == "VST3")
+            vst3 = format;
+
+    if (vst3 == nullptr)
+        return false;
+
+    bool inPluginFolder = false;
+
+    for (auto& folder : pluginFoldersOf (*vst3))
+        inPluginFolder = inPluginFolder || path.startsWith (folder.getFullPathName().trimCharactersAtEnd ("/") + "/");
+
+    if (! inPluginFolder || ! juce::File (path).isDirectory())
+        return false;
+
+    juce::StringArray crashed;
+
+    if (readCrashList (userLibraryFolder().getChildFile (crashListFileName), crashed) == CrashListStatus::unreadable)
+        return false;
+
+    const auto resolved = resolvedPath (path);
+
+    for (auto& entry : crashed)
+    {
+        if (entry == path)
+            return false;
+
+        if (resolved.isNotEmpty() && resolvedPath (entry) == resolved)
+            return false;
+    }
+
+    return true;
+}
+} // namespace
 
 VellmoxProcessor::VellmoxProcessor()
     : AudioProcessor (BusesProperties()
@@ -250,10 +317,16 @@ void VellmoxProcessor::applyRestoredState (const RestoredState& state)
             onHostedInstanceWillChange();
 
         juce::String error;
-        const bool loaded = pluginSlot.loadFromDescription (state.description, error);
+        bool loaded = false;
 
-        // Also when the plug-in cannot be created here (not installed, or broken): the project's
-        // description and state block are kept and written back as they came by every save.
+        if (mayLoadRestoredPlugin (state.description.fileOrIdentifier, pluginSlot.formatManager))
+            loaded = pluginSlot.loadFromDescription (state.description, error);
+        else
+            pluginSlot.unload(); // as when the load fails: the slot is left empty
+
+        // Also when the plug-in cannot be created here (not installed, broken, or not in a plug-in
+        // folder): the project's description and state block are kept and written back as they
+        // came by every save.
         hostedDescription = state.description;
         hasHostedPlugin = true;
 

@@ -188,11 +188,26 @@ bool startThread (std::vector<std::thread>& threads, std::function<void()> body)
 } // namespace
 
 //==============================================================================
+juce::Array<juce::File> pluginFoldersOf (juce::AudioPluginFormat& format)
+{
+    // The format's own folders; this platform has no further folders from the environment.
+    const auto defaults = format.getDefaultLocationsToSearch();
+    juce::Array<juce::File> folders;
+
+    for (int i = 0; i < defaults.getNumPaths(); ++i)
+        folders.addIfNotAlreadyThere (defaults[i]);
+
+    return folders;
+}
+
 juce::FileSearchPath buildSearchPath (juce::AudioPluginFormat& format, const juce::String&)
 {
-    // The format's own folders (~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3 for VST3); this
-    // platform has no further folders from the environment.
-    return format.getDefaultLocationsToSearch();
+    juce::FileSearchPath path;
+
+    for (auto& folder : pluginFoldersOf (format))
+        path.add (folder);
+
+    return path;
 }
 
 void PluginScanDatabase::runScan (ScanProgressCallback progressCallback)

@@ -2,13 +2,15 @@
 
 #include "base/SafeXml.h"
 
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
-juce::File getLibraryFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vellmox");
-}
-
 // Splits at CR LF, LF or CR.
 juce::StringArray splitLines (const juce::String& text)
 {
@@ -56,6 +58,65 @@ juce::int64 modificationTimeOf (const juce::String& path)
 }
 } // namespace
 
+juce::File userLibraryFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vellmox");
+}
+
+CrashListStatus readCrashList (const juce::File& file, juce::StringArray& paths)
+{
+    paths.clear();
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return errno == ENOENT ? CrashListStatus::missing : CrashListStatus::unreadable;
+
+    std::string bytes;
+    bool whole = false;
+    struct stat info {};
+
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (juce::uint64) info.st_size <= maxCrashListBytes)
+    {
+        char buffer[65536];
+
+        for (;;)
+        {
+            const auto got = ::read (fd, buffer, sizeof (buffer));
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got <= 0)
+            {
+                whole = got == 0;
+                break;
+            }
+
+            if (bytes.size() + (size_t) got > maxCrashListBytes)
+                break; // grew while being read
+
+            bytes.append (buffer, (size_t) got);
+        }
+    }
+
+    ::close (fd);
+
+    // Text that would not read back whole (a zero byte would end it early) names nothing safely.
+    if (! whole || bytes.find ('\0') != std::string::npos)
+        return CrashListStatus::unreadable;
+
+    for (auto& line : splitLines (juce::String::fromUTF8 (bytes.data(), (int) bytes.size())))
+    {
+        const auto tab = line.lastIndexOfChar ('\t');
+        const auto path = tab >= 0 ? line.substring (0, tab) : line;
+
+        if (path.isNotEmpty())
+            paths.add (path);
+    }
+
+    return CrashListStatus::ok;
+}
+
 juce::String pluginKey (const juce::PluginDescription& description)
 {
     return (description.pluginFormatName + "|" + description.fileOrIdentifier + "|" + description.name).trim();
@@ -94,11 +155,11 @@ bool writeKeySetFile (const juce::File& file, const std::set<juce::String>& keys
 PluginScanDatabase::PluginScanDatabase (juce::AudioPluginFormatManager& manager)
     : formatManager (manager),
       moduleFile (juce::File::getSpecialLocation (juce::File::currentExecutableFile)),
-      libraryFolder (getLibraryFolder()),
+      libraryFolder (userLibraryFolder()),
       knownPluginsFile (libraryFolder.getChildFile ("known_plugins.xml")),
       disabledFile (libraryFolder.getChildFile ("disabled_plugins.txt")),
       userTouchedFile (libraryFolder.getChildFile ("user_touched_plugins.txt")),
-      crashFile (libraryFolder.getChildFile ("scanner_crashed.txt")),
+      crashFile (libraryFolder.getChildFile (crashListFileName)),
       scanLogFile (libraryFolder.getChildFile ("scan_log.txt")),
       driveAccessFile (libraryFolder.getChildFile ("drive_access_granted"))
 {

@@ -34,6 +34,20 @@ void readKeySetFile (const juce::File& file, std::set<juce::String>& keys);
 // False when the file could not be written.
 bool writeKeySetFile (const juce::File& file, const std::set<juce::String>& keys);
 
+// The library folder of the user's application data ("Vellmox"), where the store keeps its files.
+juce::File userLibraryFolder();
+
+// The name of the crash list in the library folder.
+constexpr const char* crashListFileName = "scanner_crashed.txt";
+
+enum class CrashListStatus { ok, missing, unreadable };
+
+// The plug-in paths that a crash-list file (scanner_crashed.txt) names, one per line before its
+// tab. Only a regular file of at most maxCrashListBytes is read, and nothing that could block
+// (a pipe or a device) is waited on: anything else is unreadable. A missing file names nothing.
+constexpr size_t maxCrashListBytes = (size_t) 64 << 20;
+CrashListStatus readCrashList (const juce::File& file, juce::StringArray& paths);
+
 // The library's store: the known plug-ins, the user's enable choices, the crash list of the
 // last scan and its counters, kept in the "Vellmox" folder of the user's application data.
 class PluginScanDatabase

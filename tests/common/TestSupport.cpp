@@ -1,5 +1,7 @@
 #include "tests/common/TestSupport.h"
 
+#include "tests/common/UserPluginFolder.h"
+
 #include <gtest/gtest.h>
 
 namespace vellmox::test
@@ -32,6 +34,11 @@ juce::PluginDescription describeBundle (const juce::File& bundle)
 juce::PluginDescription describeFixture (const juce::String& name)
 {
     return describeBundle (fixtureBundle (name));
+}
+
+juce::PluginDescription describeUserFixture (const juce::String& name)
+{
+    return describeBundle (userFixtureBundle (name));
 }
 
 std::unique_ptr<juce::AudioPluginInstance> createFixture (const juce::String& name, double sampleRate, int blockSize)

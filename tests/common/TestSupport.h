@@ -12,6 +12,8 @@ juce::File fixtureBundle (const juce::String& name);
 // The first description that the VST3 format finds in a bundle; fails the test if none.
 juce::PluginDescription describeBundle (const juce::File& bundle);
 juce::PluginDescription describeFixture (const juce::String& name);
+// The same, through the fixture's link in ~/.vst3 (userFixtureBundle), as a restore loads it.
+juce::PluginDescription describeUserFixture (const juce::String& name);
 
 // The bundle of the product module built beside the tests.
 juce::File productBundle();

@@ -5,6 +5,7 @@
 #include "editor/VellmoxEditor.h"
 #include "engine/VellmoxProcessor.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/UserPluginFolder.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ juce::PluginDescription missingPlugin()
 {
     auto description = describeFixture ("VxTestEffect");
     description.name = "Gone";
-    description.fileOrIdentifier = makeTempFolder ("gone").getChildFile ("Gone.vst3").getFullPathName();
+    description.fileOrIdentifier = userPluginFolder().getChildFile ("Gone.vst3").getFullPathName();
     return description;
 }
 

@@ -2,6 +2,7 @@
 #include "engine/VellmoxProcessor.h"
 #include "tests/common/EngineSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/UserPluginFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,14 +51,14 @@ std::vector<float> valuesOf (juce::AudioProcessor& processor)
 
 juce::String pluginXml (const juce::String& fixture)
 {
-    return describeFixture (fixture).createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return describeUserFixture (fixture).createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
 void loadInto (VellmoxProcessor& processor, const juce::String& fixture)
 {
     juce::String error;
-    ASSERT_TRUE (processor.pluginSlot.loadFromDescription (describeFixture (fixture), error)) << error;
-    processor.hostedDescription = describeFixture (fixture);
+    ASSERT_TRUE (processor.pluginSlot.loadFromDescription (describeUserFixture (fixture), error)) << error;
+    processor.hostedDescription = describeUserFixture (fixture);
     processor.hasHostedPlugin = true;
 }
 
@@ -183,7 +184,8 @@ TEST (SavedState, PluginThatIsNotInstalledIsKeptWithItsStateUntilItIsThere)
     const auto values = valuesOf (*author.pluginSlot.instance);
 
     // The same project, on a machine where the plug-in lives elsewhere (not yet installed).
-    const auto laterFolder = makeTempFolder ("later");
+    const auto laterFolder = userPluginFolder().getNonexistentChildFile ("later", {}, false);
+    ASSERT_TRUE (laterFolder.createDirectory());
     auto project = savedXml (author);
     project->getChildByName ("PLUGIN")->setAttribute ("file", laterFolder.getChildFile ("VxTestEffect.vst3").getFullPathName());
     const auto pluginElement = project->getChildByName ("PLUGIN")->toString();
@@ -349,7 +351,7 @@ TEST (SavedState, MalformedBlocksNeverBreakTheProcessor)
     const auto deep = juce::String::repeatedString ("<VELLMOX>", 200000);
 
     const auto plugin = pluginXml ("VxTestEffect");
-    auto relative = describeFixture ("VxTestEffect");
+    auto relative = describeUserFixture ("VxTestEffect");
     relative.fileOrIdentifier = "VxTestEffect.vst3";
     const auto relativeXml = relative.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 

@@ -153,7 +153,7 @@ TEST_F (HostedWindow, TheModuleEmbedsTheFixtureInsideItsLeftArea)
     ASSERT_NE (instance, nullptr) << error;
 
     VellmoxProcessor source;
-    source.hostedDescription = describeFixture ("VxTestEffect");
+    source.hostedDescription = describeUserFixture ("VxTestEffect");
     source.hasHostedPlugin = true;
     juce::MemoryBlock block;
     source.getStateInformation (block);

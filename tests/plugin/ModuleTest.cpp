@@ -151,7 +151,7 @@ TEST (Module, MidiControllersPitchBendAndPressureReachTheHostedPlugin)
 
     // The project's state names the hosted plug-in; the host hands it over in its own form.
     juce::XmlElement vellmox ("VELLMOX");
-    vellmox.addChildElement (describeFixture ("VxSynth").createXml().release());
+    vellmox.addChildElement (describeUserFixture ("VxSynth").createXml().release());
     const auto hostBlock = hostStateBlock (vellmox);
     instance->setStateInformation (hostBlock.getData(), (int) hostBlock.getSize());
 
@@ -275,11 +275,11 @@ TEST (DISABLED_ModuleLifetime, HostReleasesAPluginAfterUnloadingTheModuleThatHos
     juce::String error;
     auto module = format.createInstanceFromDescription (describeBundle (productBundle()), 44100.0, 512, error);
     ASSERT_NE (module, nullptr) << error;
-    auto direct = format.createInstanceFromDescription (describeFixture ("VxTestEffect"), 44100.0, 512, error);
+    auto direct = format.createInstanceFromDescription (describeUserFixture ("VxTestEffect"), 44100.0, 512, error);
     ASSERT_NE (direct, nullptr) << error;
 
     juce::XmlElement vellmox ("VELLMOX");
-    vellmox.addChildElement (describeFixture ("VxTestEffect").createXml().release());
+    vellmox.addChildElement (describeUserFixture ("VxTestEffect").createXml().release());
     const auto hostBlock = hostStateBlock (vellmox);
     module->setStateInformation (hostBlock.getData(), (int) hostBlock.getSize());
     ASSERT_TRUE (runMessageLoopUntil ([&]

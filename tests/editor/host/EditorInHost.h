@@ -42,7 +42,7 @@ struct KeySpy : public juce::KeyListener
 inline void restoreHosting (VellmoxProcessor& processor, const juce::String& fixture)
 {
     VellmoxProcessor source;
-    source.hostedDescription = describeFixture (fixture);
+    source.hostedDescription = describeUserFixture (fixture);
     source.hasHostedPlugin = true;
     juce::MemoryBlock block;
     source.getStateInformation (block);

@@ -31,8 +31,8 @@ TEST (HandOver, AudioHostAndMessageThreadsShareTheSlotSafely)
     VellmoxProcessor processor;
     processor.prepareToPlay (44100.0, blockSize);
 
-    const auto effect = describeFixture ("VxTestEffect");
-    const auto quad = describeFixture ("VxQuad");
+    const auto effect = describeUserFixture ("VxTestEffect");
+    const auto quad = describeUserFixture ("VxQuad");
     juce::String error;
     ASSERT_TRUE (processor.pluginSlot.loadFromDescription (effect, error)) << error;
     processor.hostedDescription = effect;

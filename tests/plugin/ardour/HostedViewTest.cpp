@@ -10,7 +10,7 @@
 namespace
 {
 using namespace vellmox::rawhost;
-using vellmox::test::describeFixture;
+using vellmox::test::describeUserFixture;
 using vellmox::test::productBundle;
 
 // The fixture's window colour for a value of its "Delay" parameter.
@@ -26,7 +26,7 @@ juce::MemoryBlock stateHosting (const juce::String& fixture)
 
     if (fixture.isNotEmpty())
     {
-        source.hostedDescription = describeFixture (fixture);
+        source.hostedDescription = describeUserFixture (fixture);
         source.hasHostedPlugin = true;
     }
 
