@@ -215,20 +215,21 @@ TEST_F (PresetBrowserInput, OnlyAClickOnDeleteDeletesDevelopers)
         manager->setFavorite ("Bravo", "Init", true);
         openBrowser();
 
+        // Acme, then Bravo with Ctrl held: both selected.
+        const auto selectTwo = [this]
+        {
+            return clickRow (developers(), 1)
+                && hands.click (developers(), developers().getRowPosition (2, true).getCentre().withX (20), 1, XK_Control_L);
+        };
+
         const auto ask = [&]
         {
             switch (q.how)
             {
-                case Opened::deleteWithNothingSelected:
-                    return clickRow (developers(), 1) && press ("Delete");
-                case Opened::rightClick:
-                    return clickRow (developers(), 1, 3);
-                case Opened::severalByDelete:
-                    return clickRow (developers(), 1) && hands.click (developers(), developers().getRowPosition (2, true).getCentre().withX (20), 1, XK_Control_L)
-                        && press ("Delete");
-                case Opened::severalByRightClick:
-                    return clickRow (developers(), 1) && hands.click (developers(), developers().getRowPosition (2, true).getCentre().withX (20), 1, XK_Control_L)
-                        && clickRow (developers(), 1, 3);
+                case Opened::deleteWithNothingSelected: return clickRow (developers(), 1) && press ("Delete");
+                case Opened::rightClick:                return clickRow (developers(), 1, 3);
+                case Opened::severalByDelete:           return selectTwo() && press ("Delete");
+                case Opened::severalByRightClick:       return selectTwo() && clickRow (developers(), 1, 3);
             }
             return false;
         };
