@@ -135,6 +135,9 @@ public:
     void savePresetAs (const juce::String& category, const juce::String& name);
     void overwritePreset();
     void saveCurrentPreset (const juce::String& name, const juce::String& category);
+    // Whether the file Overwrite writes is still there. When it has been deleted, the current
+    // preset is forgotten and Overwrite disabled, so that it never brings the preset back.
+    bool currentPresetFileExists();
     void loadRandomFavourite();
     void loadRandomPreset();
     void applyPreset (const PresetManager::Preset& preset);

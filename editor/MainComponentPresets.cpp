@@ -121,9 +121,27 @@ void MainComponent::savePresetAs (const String& category, const String& name)
     save();
 }
 
+bool MainComponent::currentPresetFileExists()
+{
+    const auto file = presetFolder.isNotEmpty()
+                          ? File (presetManager.getPresetsDirectory().getFullPathName() + File::getSeparatorString() + presetFolder
+                                  + File::getSeparatorString() + presetFileName + ".xml")
+                          : presetManager.getPresetFile (presetCategory, presetName);
+
+    if (presetName.isNotEmpty() && file.existsAsFile())
+        return true;
+
+    presetName.clear();
+    presetCategory.clear();
+    presetFolder.clear();
+    presetFileName.clear();
+    overwriteButton.setEnabled (false);
+    return false;
+}
+
 void MainComponent::overwritePreset()
 {
-    if (pluginSlot->instance == nullptr || presetName.isEmpty() || presetCategory.isEmpty())
+    if (pluginSlot->instance == nullptr || presetName.isEmpty() || presetCategory.isEmpty() || ! currentPresetFileExists())
         return;
 
     presetalerts::askQuestion ("Overwrite Preset", "Overwrite \"" + presetName + "\"?", "Overwrite", "Cancel",
@@ -136,7 +154,8 @@ void MainComponent::overwritePreset()
 
 void MainComponent::saveCurrentPreset (const String& name, const String& category)
 {
-    if (pluginSlot->instance == nullptr)
+    // The preset may have been deleted while its question was open.
+    if (pluginSlot->instance == nullptr || ! currentPresetFileExists())
         return;
 
     bool stateFailed = false;

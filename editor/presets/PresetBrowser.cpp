@@ -424,7 +424,7 @@ void PresetBrowser::showPresetMenu (int row)
     }
 
     presetalerts::askQuestion ("Delete Preset", "Are you sure you want to delete " + quoted (presetModel.items[row]) + "?",
-                               "Delete", "Cancel", [m = manager, self, pair] { deletePreset (m, self, pair); });
+                               "Delete", "Cancel", [m = manager, self, pair] { deletePreset (m, self, pair); }, this);
 }
 
 void PresetBrowser::confirmDeleteCategory (int row)
@@ -440,13 +440,15 @@ void PresetBrowser::confirmDeleteCategory (int row)
     if (several)
     {
         presetalerts::askQuestion ("Delete Developer", severalDevelopersMessage (selectedNames.size()), "Delete", "Cancel",
-                                   [m = manager, self, selectedNames] { deleteCategories (m, self, selectedNames, true); });
+                                   [m = manager, self, selectedNames] { deleteCategories (m, self, selectedNames, true); },
+                                   this, presetalerts::Confirmation::byClickOnly);
         return;
     }
 
     presetalerts::askQuestion ("Delete Developer", "Delete developer " + quoted (clicked) + " and all its presets?",
                                "Delete", "Cancel",
-                               [m = manager, self, clicked] { deleteCategories (m, self, { clicked }, false); });
+                               [m = manager, self, clicked] { deleteCategories (m, self, { clicked }, false); },
+                               this, presetalerts::Confirmation::byClickOnly);
 }
 
 void PresetBrowser::confirmDelete()
@@ -460,7 +462,7 @@ void PresetBrowser::confirmDelete()
         if (selectedPresetRow >= 0 && pairForRow (selectedPresetRow, pair))
             presetalerts::askQuestion ("Remove from Favorites",
                                        "Remove " + quoted (presetModel.items[selectedPresetRow]) + " from your favorites?",
-                                       "Remove", "Cancel", [m = manager, self, pair] { removeFavourite (m, self, pair); });
+                                       "Remove", "Cancel", [m = manager, self, pair] { removeFavourite (m, self, pair); }, this);
         return;
     }
 
@@ -468,7 +470,7 @@ void PresetBrowser::confirmDelete()
     {
         pair = { selectedCategory, selectedPresetName };
         presetalerts::askQuestion ("Delete Preset", "Are you sure you want to delete " + quoted (selectedPresetName) + "?",
-                                   "Delete", "Cancel", [m = manager, self, pair] { deletePreset (m, self, pair); });
+                                   "Delete", "Cancel", [m = manager, self, pair] { deletePreset (m, self, pair); }, this);
         return;
     }
 
@@ -480,7 +482,8 @@ void PresetBrowser::confirmDelete()
     presetalerts::askQuestion ("Delete Developer",
                                names.size() < 2 ? juce::String ("Delete this developer and all its presets?")
                                                 : severalDevelopersMessage (names.size()),
-                               "Delete", "Cancel", [m = manager, self, names] { deleteCategories (m, self, names, true); });
+                               "Delete", "Cancel", [m = manager, self, names] { deleteCategories (m, self, names, true); },
+                               this, presetalerts::Confirmation::byClickOnly);
 }
 
 //==============================================================================

@@ -195,13 +195,13 @@ void SavePresetDialog::trySave()
 
     if (developer.isEmpty())
     {
-        presetalerts::showWarning ("Save Preset", "Please enter a category.");
+        presetalerts::showWarning ("Save Preset", "Please enter a category.", this);
         return;
     }
 
     if (name.isEmpty())
     {
-        presetalerts::showWarning ("Save Preset", "Please enter a preset name.");
+        presetalerts::showWarning ("Save Preset", "Please enter a preset name.", this);
         return;
     }
 

@@ -704,6 +704,23 @@ void DesktopX11::ancestryChanged (WindowId window)
     }
 }
 
+bool DesktopX11::restack (WindowId window, WindowId below)
+{
+    if (! usable() || window == 0)
+        return false;
+
+    std::uint32_t values[2] = { (std::uint32_t) below, XCB_STACK_MODE_BELOW };
+    auto mask = (std::uint16_t) (XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE);
+
+    if (below == 0)
+    {
+        values[0] = XCB_STACK_MODE_ABOVE;
+        mask = XCB_CONFIG_WINDOW_STACK_MODE;
+    }
+
+    return checkRequest (xcb_configure_window_checked (connection, asWindow (window), mask, values).sequence);
+}
+
 //==============================================================================
 bool DesktopX11::isKeyDown (unsigned long keysym)
 {

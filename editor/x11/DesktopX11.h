@@ -98,6 +98,10 @@ public:
     // Whether a key is down now, whichever window has the focus (an X keysym, e.g. XK_Escape).
     bool isKeyDown (unsigned long keysym);
 
+    // Places a top-level window directly below one of its siblings, or above every other
+    // window when the sibling is 0. False when refused (either window gone, not siblings).
+    bool restack (WindowId window, WindowId below);
+
     // The screen's size in physical pixels, read from the server now; empty without an answer.
     juce::Rectangle<int> screenBounds();
 

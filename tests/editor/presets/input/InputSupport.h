@@ -30,8 +30,9 @@ public:
 
     bool isReady() const noexcept { return display != nullptr; }
 
-    // A press and release of a button at a point of a component (in its own coordinates).
-    bool click (juce::Component& target, juce::Point<int> local, unsigned int button = 1)
+    // A press and release of a button at a point of a component (in its own coordinates),
+    // with a modifier key held when one is given.
+    bool click (juce::Component& target, juce::Point<int> local, unsigned int button = 1, KeySym heldKey = NoSymbol)
     {
         const auto window = windowOf (target);
         moveTo (target.localPointToGlobal (local));
@@ -39,9 +40,18 @@ public:
         if (window == 0 || ! runMessageLoopUntil ([&] { return windowUnderPointer() == window; }))
             return false;
 
+        const auto held = heldKey != NoSymbol ? XKeysymToKeycode (display, heldKey) : 0;
+
+        if (held != 0)
+            XTestFakeKeyEvent (display, held, True, CurrentTime);
+
         const auto before = releases;
         XTestFakeButtonEvent (display, button, True, CurrentTime);
         XTestFakeButtonEvent (display, button, False, CurrentTime);
+
+        if (held != 0)
+            XTestFakeKeyEvent (display, held, False, CurrentTime);
+
         XSync (display, False);
         return runMessageLoopUntil ([&] { return releases > before; });
     }

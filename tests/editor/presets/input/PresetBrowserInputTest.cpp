@@ -74,6 +74,15 @@ protected:
         return alert != nullptr && hands.tap (*alert, key) && runMessageLoopUntil (done);
     }
 
+    // A click on a button of the open question box; returns once the act it answers is done.
+    bool clickAnswer (const juce::String& buttonText, const std::function<bool()>& done)
+    {
+        auto* alert = topAlert();
+        auto* button = alert != nullptr ? findButton (*alert, buttonText) : nullptr;
+
+        return button != nullptr && hands.clickCentre (*button) && runMessageLoopUntil (done);
+    }
+
     juce::File presetFile (const juce::String& developer, const juce::String& name) const
     {
         return presetsDir().getChildFile (developer).getChildFile (name + ".xml");
@@ -150,14 +159,115 @@ TEST_F (PresetBrowserInput, AfterADeleteTheHighlightIsTheSelection)
                 break;
 
             case Then::deleteUnclicked:
-                // The developer is what the user sees highlighted, and what the question names.
+                // The developer is what the user sees highlighted, and what the question names;
+                // Return answers it with Cancel, and only a click on "Delete" deletes it.
                 ASSERT_TRUE (press ("Delete"));
                 ASSERT_EQ (question(), asked ("Delete Developer", "Delete this developer and all its presets?"));
-                ASSERT_TRUE (answer (XK_Return, [this] { return ! presetsDir().getChildFile ("Acme").exists(); }));
+                ASSERT_TRUE (answer (XK_Return, [] { return topAlert() == nullptr; }));
+                runMessageLoopFor (50);
+                EXPECT_TRUE (presetFile ("Acme", "Keys").existsAsFile());
+                EXPECT_TRUE (presetFile ("Acme", "Pad").existsAsFile());
+                ASSERT_TRUE (press ("Delete"));
+                ASSERT_EQ (question(), asked ("Delete Developer", "Delete this developer and all its presets?"));
+                ASSERT_TRUE (clickAnswer ("Delete", [this] { return ! presetsDir().getChildFile ("Acme").exists(); }));
                 break;
         }
 
         EXPECT_TRUE (presetFile ("Bravo", "Init").existsAsFile());
+        closeBrowser();
+    }
+}
+
+// The questions that delete developer folders: Return, Escape, Tab then Return, and the letter
+// of "Delete" all answer Cancel and keep every preset and favourite; a click on "Delete" deletes.
+TEST_F (PresetBrowserInput, OnlyAClickOnDeleteDeletesDevelopers)
+{
+    enum class Opened { deleteWithNothingSelected, rightClick, severalByDelete, severalByRightClick };
+    struct Question { const char* what; Opened how; const char* message; juce::StringArray deleted; };
+    const Question questions[] = {
+        { "Delete with no preset selected", Opened::deleteWithNothingSelected,
+          "Delete this developer and all its presets?", { "Acme" } },
+        { "right click on a developer", Opened::rightClick, "Delete developer \"Acme\" and all its presets?", { "Acme" } },
+        { "Delete with two developers selected", Opened::severalByDelete, "Delete 2 developers and all their presets?",
+          { "Acme", "Bravo" } },
+        { "right click on one of two developers selected", Opened::severalByRightClick,
+          "Delete 2 developers and all their presets?", { "Acme", "Bravo" } },
+    };
+    // Keys, and whether they answer the question at all (Escape closes it afterwards if not).
+    struct Keys { const char* what; std::vector<KeySym> keys; bool answers; };
+    const Keys answers[] = {
+        { "Return", { XK_Return }, true },
+        { "Escape", { XK_Escape }, true },
+        { "Tab, Return", { XK_Tab, XK_Return }, true },
+        { "the D key", { XK_d }, false },
+    };
+
+    for (const auto& q : questions)
+    {
+        SCOPED_TRACE (q.what);
+        ASSERT_TRUE (presetsDir().deleteRecursively());
+        manager = makeManager();
+        for (auto name : { "Keys", "Pad" })
+            save ("Acme", name);
+        save ("Bravo", "Init");
+        save ("Charlie", "Bass");
+        manager->setFavorite ("Acme", "Keys", true);
+        manager->setFavorite ("Bravo", "Init", true);
+        openBrowser();
+
+        // Acme, then Bravo with Ctrl held: both selected.
+        const auto selectTwo = [this]
+        {
+            return clickRow (developers(), 1)
+                && hands.click (developers(), developers().getRowPosition (2, true).getCentre().withX (20), 1, XK_Control_L);
+        };
+
+        const auto ask = [&]
+        {
+            switch (q.how)
+            {
+                case Opened::deleteWithNothingSelected: return clickRow (developers(), 1) && press ("Delete");
+                case Opened::rightClick:                return clickRow (developers(), 1, 3);
+                case Opened::severalByDelete:           return selectTwo() && press ("Delete");
+                case Opened::severalByRightClick:       return selectTwo() && clickRow (developers(), 1, 3);
+            }
+            return false;
+        };
+
+        for (const auto& a : answers)
+        {
+            SCOPED_TRACE (a.what);
+            ASSERT_TRUE (ask());
+            ASSERT_EQ (question(), asked ("Delete Developer", q.message));
+
+            for (auto key : a.keys)
+                ASSERT_TRUE (hands.tap (*topAlert(), key));
+
+            if (! a.answers)
+            {
+                runMessageLoopFor (100);
+                ASSERT_NE (topAlert(), nullptr);
+                ASSERT_TRUE (hands.tap (*topAlert(), XK_Escape));
+            }
+
+            ASSERT_TRUE (runMessageLoopUntil ([] { return topAlert() == nullptr; }));
+            runMessageLoopFor (50); // an answer arrives a turn after its box has closed
+
+            for (auto pair : { std::pair ("Acme", "Keys"), std::pair ("Acme", "Pad"), std::pair ("Bravo", "Init"), std::pair ("Charlie", "Bass") })
+                EXPECT_TRUE (presetFile (pair.first, pair.second).existsAsFile()) << pair.first << "/" << pair.second;
+
+            EXPECT_TRUE (manager->isFavorite ("Acme", "Keys"));
+            EXPECT_TRUE (manager->isFavorite ("Bravo", "Init"));
+        }
+
+        ASSERT_TRUE (ask());
+        ASSERT_EQ (question(), asked ("Delete Developer", q.message));
+        ASSERT_TRUE (clickAnswer ("Delete", [&] { return ! presetsDir().getChildFile (q.deleted[0]).exists(); }));
+
+        for (auto& developer : q.deleted)
+            EXPECT_FALSE (presetsDir().getChildFile (developer).exists()) << developer;
+
+        EXPECT_TRUE (presetFile ("Charlie", "Bass").existsAsFile());
         closeBrowser();
     }
 }
