@@ -1,9 +1,13 @@
 #include "library/PluginScanDatabase.h"
 
+#include "base/FileAccess.h"
 #include "base/SafeXml.h"
 
 namespace
 {
+// The key sets and the crash list hold one line per plug-in: this is far beyond any library.
+constexpr size_t maxListFileBytes = (size_t) 64 * 1024 * 1024;
+
 juce::File getLibraryFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vellmox");
@@ -65,10 +69,12 @@ void readKeySetFile (const juce::File& file, std::set<juce::String>& keys)
 {
     keys.clear();
 
-    if (! file.existsAsFile())
+    const auto read = vellmox::readRegularFile (file, maxListFileBytes);
+
+    if (read.status != vellmox::FileReadStatus::ok)
         return;
 
-    for (auto& line : splitLines (file.loadFileAsString()))
+    for (auto& line : splitLines (juce::String::createStringFromData (read.data.getData(), (int) read.data.getSize())))
     {
         const auto key = line.trim();
 
@@ -87,7 +93,7 @@ bool writeKeySetFile (const juce::File& file, const std::set<juce::String>& keys
     for (auto& key : keys)
         text << key << "\n";
 
-    return file.replaceWithText (text, false, false, "\r\n");
+    return vellmox::writeTextFileAtomically (file, text);
 }
 
 //==============================================================================
@@ -119,7 +125,7 @@ void PluginScanDatabase::saveKnownPlugins()
         return;
 
     if (auto xml = knownList.createXml())
-        xml->writeTo (knownPluginsFile, {});
+        vellmox::writeXmlFileAtomically (knownPluginsFile, *xml);
 }
 
 bool PluginScanDatabase::isKnownListEmpty() const
@@ -205,7 +211,7 @@ void PluginScanDatabase::saveCrashList()
         ++it;
     }
 
-    crashFile.replaceWithText (text, false, false, "\r\n");
+    vellmox::writeTextFileAtomically (crashFile, text);
 }
 
 void PluginScanDatabase::clearCrashList()
