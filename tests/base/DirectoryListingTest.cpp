@@ -88,6 +88,7 @@ TEST (DirectoryListing, ListsOnlyFoldersAndRegularFiles)
     makeFile (path + "/empty file");
     makeLink (path + "/file", path + "/link to file");
     ASSERT_EQ (::mkfifo ((path + "/pipe").c_str(), 0644), 0);
+    struct Removal { std::string pipe; ~Removal() { ::unlink (pipe.c_str()); } } removal { path + "/pipe" };
     makeLink (path + "/pipe", path + "/link to pipe");
     makeLink ("/dev/zero", path + "/link to dev zero");
     makeLink (path + "/gone", path + "/dangling link");

@@ -98,6 +98,7 @@ TEST (FileAccess, ReadsAndCopiesOnlyRegularFiles)
 {
     const auto folder = makeTempFolder ("kinds");
     const auto copies = makeTempFolder ("copies");
+    const ScopedRemoval cleanup (folder);
     const auto pipes = makeEntries (folder);
     HangGuard guard (pipes);
 
@@ -285,6 +286,7 @@ TEST (FileAccess, WritesKeepTheModeOfTheFileTheyReplace)
 TEST (FileAccess, WritesRemoveOnlyOurOwnOldTemporaryFiles)
 {
     const auto folder = makeTempFolder ("leftovers");
+    const ScopedRemoval cleanup (folder);
     const auto other = makeTempFolder ("elsewhere");
     writeBytes (other.getChildFile ("target"), "not ours to remove");
 

@@ -25,6 +25,17 @@ inline void makePipe (const juce::File& file)
     ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0) << file.getFullPathName();
 }
 
+// Removes a file or folder with all it holds when the test ends, so that no pipe is left for
+// later tests that walk the temporary HOME.
+struct ScopedRemoval
+{
+    explicit ScopedRemoval (juce::File f) : file (std::move (f)) {}
+    ~ScopedRemoval() { file.deleteRecursively(); }
+    ScopedRemoval (const ScopedRemoval&) = delete;
+    ScopedRemoval& operator= (const ScopedRemoval&) = delete;
+    juce::File file;
+};
+
 // Watches named pipes while the product works: should anything still be blocked on one after a
 // generous delay, the guard opens the pipes for writing, which releases a reader stuck in open
 // or read, and the test fails instead of hanging.
