@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -203,8 +205,9 @@ int createTemporary (const std::string& folder, mode_t mode, std::string& path)
 {
     for (int attempt = 0; attempt < 16; ++attempt)
     {
-        const auto name = ".vx" + juce::String::toHexString ((juce::uint32) juce::Random::getSystemRandom().nextInt())
-                                      .paddedLeft ('0', temporaryHexDigits).toStdString();
+        // Writes run on several threads (the scan writes its files on its own): no shared generator.
+        char name[16];
+        std::snprintf (name, sizeof (name), ".vx%08x", (unsigned) std::random_device() ());
         path = folder + (folder == "/" ? "" : "/") + name;
         const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 
