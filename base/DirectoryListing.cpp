@@ -124,10 +124,14 @@ std::vector<DirectoryEntry> listDirectory (const juce::File& folder)
 
     for (auto& raw : readFolder (fd))
     {
+        // Pipes, devices, sockets and dangling links are left out.
+        if (! raw.resolved || ! (S_ISDIR (raw.info.st_mode) || S_ISREG (raw.info.st_mode)))
+            continue;
+
         DirectoryEntry entry;
         entry.file = childOf (folder, raw.name);
-        entry.isDirectory = raw.resolved && S_ISDIR (raw.info.st_mode);
-        entry.isFile = raw.resolved && ! S_ISDIR (raw.info.st_mode);
+        entry.isDirectory = S_ISDIR (raw.info.st_mode);
+        entry.isFile = S_ISREG (raw.info.st_mode);
         result.push_back (std::move (entry));
     }
 

@@ -20,9 +20,9 @@ struct DirectoryEntry
     bool isFile = false;
 };
 
-// The entries of one folder, without "." and "..", sorted by name. An entry whose name is not
-// valid UTF-8 is left out: no String is ever made from its bytes. A folder that cannot be
-// read gives nothing.
+// The folders and regular files of one folder, without "." and "..", sorted by name; pipes,
+// devices, sockets and dangling links are left out. An entry whose name is not valid UTF-8 is
+// left out too: no String is ever made from its bytes. A folder that cannot be read gives nothing.
 std::vector<DirectoryEntry> listDirectory (const juce::File& folder);
 
 // Only the folders (or only the files) of listDirectory.

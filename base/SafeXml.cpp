@@ -1,5 +1,7 @@
 #include "base/SafeXml.h"
 
+#include "base/FileAccess.h"
+
 #include <expat.h>
 
 #include <cmath>
@@ -307,30 +309,12 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file)
 {
-    juce::FileInputStream in (file);
+    const auto read = readRegularFile (file, maxXmlDocumentBytes);
 
-    if (! in.openedOk())
+    if (read.status != FileReadStatus::ok || read.data.isEmpty())
         return {};
 
-    const auto size = in.getTotalLength();
-
-    if (size <= 0 || (juce::uint64) size > maxXmlDocumentBytes)
-        return {};
-
-    juce::HeapBlock<char> data ((size_t) size);
-    size_t read = 0;
-
-    while (read < (size_t) size)
-    {
-        const auto got = in.read (data.get() + read, (int) ((size_t) size - read));
-
-        if (got <= 0)
-            break;
-
-        read += (size_t) got;
-    }
-
-    return parseXmlSafely (data.get(), read);
+    return parseXmlSafely (read.data.getData(), read.data.getSize());
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFromBinarySafely (const void* data, int sizeInBytes)

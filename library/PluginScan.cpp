@@ -1,6 +1,7 @@
 #include "library/PluginScan.h"
 
 #include "base/DirectoryListing.h"
+#include "base/FileAccess.h"
 #include "library/SubprocessScanner.h"
 
 #include <condition_variable>
@@ -122,7 +123,7 @@ void writeScanLog (PluginScanDatabase& database, const ScanCounters& counters, c
          << " effects=" << counters.effects << "\n";
 
     if (database.libraryFolder.createDirectory())
-        database.scanLogFile.replaceWithText (text, false, false, "\r\n");
+        vellmox::writeTextFileAtomically (database.scanLogFile, text);
 
     database.lastScan = counters;
 }

@@ -1,16 +1,15 @@
 #include "library/PluginScanDatabase.h"
 
+#include "base/FileAccess.h"
 #include "base/SafeXml.h"
 
-#include <cerrno>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
+// The key sets hold one line per plug-in: this is far beyond any library.
+constexpr size_t maxListFileBytes = (size_t) 64 * 1024 * 1024;
+
 // Splits at CR LF, LF or CR.
 juce::StringArray splitLines (const juce::String& text)
 {
@@ -66,43 +65,15 @@ juce::File userLibraryFolder()
 CrashListStatus readCrashList (const juce::File& file, juce::StringArray& paths)
 {
     paths.clear();
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const auto read = vellmox::readRegularFile (file, maxCrashListBytes);
 
-    if (fd < 0)
-        return errno == ENOENT ? CrashListStatus::missing : CrashListStatus::unreadable;
+    if (read.status == vellmox::FileReadStatus::missing)
+        return CrashListStatus::missing;
 
-    std::string bytes;
-    bool whole = false;
-    struct stat info {};
-
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (juce::uint64) info.st_size <= maxCrashListBytes)
-    {
-        char buffer[65536];
-
-        for (;;)
-        {
-            const auto got = ::read (fd, buffer, sizeof (buffer));
-
-            if (got < 0 && errno == EINTR)
-                continue;
-
-            if (got <= 0)
-            {
-                whole = got == 0;
-                break;
-            }
-
-            if (bytes.size() + (size_t) got > maxCrashListBytes)
-                break; // grew while being read
-
-            bytes.append (buffer, (size_t) got);
-        }
-    }
-
-    ::close (fd);
+    const std::string bytes (static_cast<const char*> (read.data.getData()), read.data.getSize());
 
     // Text that would not read back whole (a zero byte would end it early) names nothing safely.
-    if (! whole || bytes.find ('\0') != std::string::npos)
+    if (read.status != vellmox::FileReadStatus::ok || bytes.find ('\0') != std::string::npos)
         return CrashListStatus::unreadable;
 
     for (auto& line : splitLines (juce::String::fromUTF8 (bytes.data(), (int) bytes.size())))
@@ -126,10 +97,12 @@ void readKeySetFile (const juce::File& file, std::set<juce::String>& keys)
 {
     keys.clear();
 
-    if (! file.existsAsFile())
+    const auto read = vellmox::readRegularFile (file, maxListFileBytes);
+
+    if (read.status != vellmox::FileReadStatus::ok)
         return;
 
-    for (auto& line : splitLines (file.loadFileAsString()))
+    for (auto& line : splitLines (juce::String::createStringFromData (read.data.getData(), (int) read.data.getSize())))
     {
         const auto key = line.trim();
 
@@ -148,7 +121,7 @@ bool writeKeySetFile (const juce::File& file, const std::set<juce::String>& keys
     for (auto& key : keys)
         text << key << "\n";
 
-    return file.replaceWithText (text, false, false, "\r\n");
+    return vellmox::writeTextFileAtomically (file, text);
 }
 
 //==============================================================================
@@ -180,7 +153,7 @@ void PluginScanDatabase::saveKnownPlugins()
         return;
 
     if (auto xml = knownList.createXml())
-        xml->writeTo (knownPluginsFile, {});
+        vellmox::writeXmlFileAtomically (knownPluginsFile, *xml);
 }
 
 bool PluginScanDatabase::isKnownListEmpty() const
@@ -266,7 +239,7 @@ void PluginScanDatabase::saveCrashList()
         ++it;
     }
 
-    crashFile.replaceWithText (text, false, false, "\r\n");
+    vellmox::writeTextFileAtomically (crashFile, text);
 }
 
 void PluginScanDatabase::clearCrashList()

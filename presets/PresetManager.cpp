@@ -1,6 +1,8 @@
 #include "presets/PresetManager.h"
 
 #include "base/DirectoryListing.h"
+#include "base/FileAccess.h"
+#include "base/FileMove.h"
 #include "base/SafeXml.h"
 #include "presets/LetterDigitTable.h"
 
@@ -167,75 +169,14 @@ bool isDecodableBase64 (const juce::String& text)
 }
 
 //==============================================================================
-bool writeAll (int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (fd, data, size);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return false;
-
-        data += written;
-        size -= (size_t) written;
-    }
-
-    return true;
-}
-
-// Replaces a file's content through a temporary file beside it, so that a failed write leaves
-// the old file whole. The temporary name is short (".vx" and eight hex digits), so that every
-// name whose own file fits the file system can be written this way.
-bool replaceFileContent (const juce::File& target, const void* data, size_t size)
-{
-    if (target.isDirectory())
-        return false;
-
-    const auto folder = target.getParentDirectory();
-
-    for (int attempt = 0; attempt < 16; ++attempt)
-    {
-        const auto name = ".vx" + juce::String::toHexString ((juce::uint32) juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8);
-        const auto temporary = entryOf (folder, name);
-        const auto path = temporary.getFullPathName().toStdString();
-        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-
-        if (fd < 0)
-        {
-            if (errno == EEXIST)
-                continue;
-
-            return false;
-        }
-
-        const bool written = writeAll (fd, static_cast<const char*> (data), size);
-        const bool closed = ::close (fd) == 0;
-
-        if (written && closed && std::rename (path.c_str(), target.getFullPathName().toRawUTF8()) == 0)
-            return true;
-
-        ::unlink (path.c_str());
-        return false;
-    }
-
-    return false;
-}
-
 bool writeXmlReplacing (const juce::XmlElement& root, const juce::File& target)
 {
-    juce::MemoryOutputStream text;
-    root.writeTo (text, juce::XmlElement::TextFormat());
-    return replaceFileContent (target, text.getData(), text.getDataSize());
+    return vellmox::writeXmlFileAtomically (target, root);
 }
 
 bool copyReplacing (const juce::File& source, const juce::File& target)
 {
-    juce::MemoryBlock content;
-    return source.existsAsFile() && source.loadFileAsData (content)
-           && replaceFileContent (target, content.getData(), content.getSize());
+    return vellmox::copyRegularFile (source, target, true);
 }
 
 juce::String favoriteKey (const juce::String& category, const juce::String& name)
@@ -591,16 +532,12 @@ void PresetManager::migrateOldPresets (const juce::File& oldPresetsDir)
 
             const auto target = entryOf (presetsDir, name);
 
+            // Nothing already in the new folder is replaced: not a developer folder that holds
+            // files, not favourites newer than the old ones.
             if (listed.isDirectory)
-            {
-                // File::moveFileTo deletes the target first: never let it take a file with it.
-                if (! (target.exists() && ! target.isDirectory()))
-                    entry.moveFileTo (target);
-            }
+                vellmox::moveEntry (entry, target);
             else if (name.endsWithIgnoreCase (".xml"))
-            {
-                copyReplacing (entry, target);
-            }
+                vellmox::copyRegularFile (entry, target, false);
         }
     }
 

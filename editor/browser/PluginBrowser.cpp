@@ -1,6 +1,7 @@
 #include "editor/browser/PluginBrowser.h"
 
 #include "editor/MonoLookAndFeel.h"
+#include "base/FileAccess.h"
 #include "base/SafeXml.h"
 
 #include <algorithm>
@@ -757,7 +758,7 @@ void PluginBrowserContent::saveBrowserState()
     const auto file = getBrowserStateFile();
 
     if (file.getParentDirectory().createDirectory())
-        state.writeTo (file, {});
+        vellmox::writeXmlFileAtomically (file, state);
 }
 
 void PluginBrowserContent::loadBrowserState()

@@ -72,10 +72,36 @@ TEST (DirectoryListing, ListsValidNamesWithTheirKinds)
     for (auto& e : entries)
         names.add (e.file.getFileName() + (e.isDirectory ? "/" : e.isFile ? "" : "?"));
 
-    EXPECT_EQ (names, juce::StringArray ({ "a/", "b.xml", "dangling?", "link to a/" }));
+    EXPECT_EQ (names, juce::StringArray ({ "a/", "b.xml", "link to a/" }));
     EXPECT_EQ (vellmox::listSubfolders (folder).size(), 2);
     EXPECT_EQ (vellmox::listFiles (folder).size(), 1);
     EXPECT_TRUE (vellmox::listDirectory (folder.getChildFile ("missing")).empty());
+}
+
+// Only folders and regular files are listed; whatever else stands in a folder never reaches
+// a reader.
+TEST (DirectoryListing, ListsOnlyFoldersAndRegularFiles)
+{
+    const auto folder = makeTempFolder ("kinds");
+    const auto path = folder.getFullPathName().toStdString();
+    makeFile (path + "/file");
+    makeFile (path + "/empty file");
+    makeLink (path + "/file", path + "/link to file");
+    ASSERT_EQ (::mkfifo ((path + "/pipe").c_str(), 0644), 0);
+    struct Removal { std::string pipe; ~Removal() { ::unlink (pipe.c_str()); } } removal { path + "/pipe" };
+    makeLink (path + "/pipe", path + "/link to pipe");
+    makeLink ("/dev/zero", path + "/link to dev zero");
+    makeLink (path + "/gone", path + "/dangling link");
+    makeFolder (path + "/folder");
+    makeLink (path + "/folder", path + "/link to folder");
+
+    juce::StringArray names;
+    for (auto& e : vellmox::listDirectory (folder))
+        names.add (e.file.getFileName() + (e.isDirectory ? "/" : e.isFile ? "" : "?"));
+
+    EXPECT_EQ (names, juce::StringArray ({ "empty file", "file", "folder/", "link to file", "link to folder/" }));
+    EXPECT_EQ (vellmox::listFiles (folder).size(), 3);
+    EXPECT_EQ (vellmox::listSubfolders (folder).size(), 2);
 }
 
 // Each real folder once and each real bundle once, links to bundles followed, loops ended.

@@ -152,9 +152,9 @@ TEST_F (PresetFolders, MigrationMovesDeveloperFoldersAndCopiesTopLevelXmlOnce)
     EXPECT_TRUE (presetsDir().getChildFile ("LOUD.XML").existsAsFile());
     EXPECT_FALSE (presetsDir().getChildFile ("notes.txt").exists());
 
-    // The old favourites replaced the new ones before they were read.
-    EXPECT_EQ (manager->getFavoritePresets(), (PresetManager::FavoriteList { { "Acme", "Old" } }));
-    EXPECT_FALSE (manager->isFavorite ("Busy", "Mine"));
+    // Old top-level files never replace those of the new folder: the newer favourites stay.
+    EXPECT_EQ (manager->getFavoritePresets(), (PresetManager::FavoriteList { { "Busy", "Mine" } }));
+    EXPECT_FALSE (manager->isFavorite ("Acme", "Old"));
 
     // Done once: what reappears in the old folder stays there.
     writeFile (old.getChildFile ("Later/New.xml"), presetText ("later"));

@@ -1,4 +1,5 @@
 // browser_state.xml: what is written, what is read back, and files that are not what they seem.
+#include "tests/common/HangGuard.h"
 #include "tests/editor/browser/BrowserTestSupport.h"
 
 using namespace vellmox::test;
@@ -123,4 +124,22 @@ TEST_F (BrowserState, FailedWriteIsIgnored)
     c.saveBrowserState();
     EXPECT_TRUE (libraryFolder().existsAsFile());
     libraryFolder().deleteFile();
+}
+
+// A pipe in the file's place reads as no file, without waiting; the next write replaces it.
+TEST_F (BrowserState, PipeInPlaceOfTheFileNeverBlocks)
+{
+    makePipe (stateFile());
+
+    {
+        HangGuard guard ({ stateFile() });
+        PluginBrowserContent c (&db);
+        expectSeen (seen (c), { true, false, false, false, true, 0, false }, "pipe");
+        c.header.sortColumn = 1;
+        c.saveBrowserState();
+    }
+
+    EXPECT_TRUE (stateFile().loadFileAsString().contains ("sortCol=\"1\""));
+    PluginBrowserContent again (&db);
+    EXPECT_EQ (again.header.sortColumn, 1);
 }

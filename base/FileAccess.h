@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <functional>
+
+namespace vellmox
+{
+enum class FileReadStatus { ok, missing, notRegular, tooLarge, failed };
+struct FileReadResult { FileReadStatus status = FileReadStatus::failed; juce::MemoryBlock data; };
+
+// Opens with O_RDONLY|O_NONBLOCK|O_CLOEXEC, fstat()s the descriptor, refuses anything but a
+// regular file (links to regular files are followed; a link to a pipe or device is refused
+// without blocking), then reads at most maxBytes (more is tooLarge).
+FileReadResult readRegularFile (const juce::File& file, size_t maxBytes);
+
+// The same checks; hands the bytes to consume in pieces (first 1 MB, doubling); consume returns
+// false to stop (the result is then failed). Returns the status.
+FileReadStatus readRegularFileInPieces (const juce::File& file, size_t maxBytes,
+                                        const std::function<bool (const char* data, size_t size)>& consume);
+
+// Streams a regular file to a new path (never replaces an existing one unless asked).
+// The copy keeps the source's mode and modification time, and appears under its name only
+// once it is whole and flushed to disk.
+bool copyRegularFile (const juce::File& source, const juce::File& target, bool replaceExisting);
+
+// Atomic replacement: temporary ".vx" + 8 hex digits in the same folder, fsync, rename, fsync folder,
+// keeps an existing target's mode (new file: 0666 less umask); removes our own leftover ".vx????????"
+// regular files at least an hour old from that folder first.
+bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
+// Bytes as File::replaceWithText (text, false, false, "\r\n") writes: UTF-8 without a byte-order
+// mark, CR LF line ends.
+bool writeTextFileAtomically (const juce::File& target, const juce::String& text);
+// Bytes as XmlElement::writeTo (file) writes with a default TextFormat.
+bool writeXmlFileAtomically (const juce::File& target, const juce::XmlElement& xml);
+} // namespace vellmox
