@@ -5,6 +5,10 @@
 // pointer, and returns once the framework has delivered the release; keys wait until the window
 // they are meant for holds the X input focus.
 #include "tests/editor/presets/PresetUiSupport.h"
+#include "editor/MainComponent.h"
+#include "editor/VellmoxEditor.h"
+#include "editor/presets/SavePresetDialog.h"
+#include "engine/VellmoxProcessor.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -141,5 +145,55 @@ private:
 
     Display* display;
     int releases = 0;
+};
+
+// An editor on the desktop hosting the fixture effect, driven by the hands.
+class EditorWithFixtureEffect : public ::testing::Test
+{
+protected:
+    // Creates the processor and its editor and loads the fixture effect into them.
+    void openEditor()
+    {
+        processor = std::make_unique<VellmoxProcessor>();
+        processor->prepareToPlay (44100.0, 512);
+        editor = std::make_unique<VellmoxEditor> (*processor);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        runMessageLoopFor (50);
+
+        const auto effect = describeFixture ("VxTestEffect");
+        main().scanDatabase.knownList.addType (effect);
+        main().loadPlugin (effect);
+        ASSERT_NE (processor->pluginSlot.instance, nullptr);
+    }
+
+    void TearDown() override
+    {
+        closeAllModals();
+        editor.reset();
+        runMessageLoopFor (30);
+        processor.reset();
+    }
+
+    MainComponent& main() { return *editor->mainComponent; }
+
+    // The dialog opened by a click on the save-as-new button, once its name editor has the focus.
+    SavePresetDialog* openSaveDialog()
+    {
+        if (! hands.clickCentre (main().saveNewButton))
+            return nullptr;
+
+        SavePresetDialog* dialog = nullptr;
+        runMessageLoopUntil ([&]
+        {
+            dialog = main().saveCallOut != nullptr ? findChild<SavePresetDialog> (*main().saveCallOut, {}) : nullptr;
+            return dialog != nullptr && findChild<juce::TextEditor> (*dialog, {})->hasKeyboardFocus (false);
+        });
+        return dialog;
+    }
+
+    Hands hands;
+    std::unique_ptr<VellmoxProcessor> processor;
+    std::unique_ptr<VellmoxEditor> editor;
 };
 } // namespace vellmox::test

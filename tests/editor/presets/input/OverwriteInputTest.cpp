@@ -1,57 +1,27 @@
 // Overwrite after the current preset was deleted, by real presses and keys: it writes nothing,
 // neither when pressed nor when its question is answered, and the editor forgets the preset.
-#include "editor/MainComponent.h"
-#include "editor/VellmoxEditor.h"
-#include "engine/VellmoxProcessor.h"
 #include "editor/presets/PresetBrowser.h"
-#include "editor/presets/SavePresetDialog.h"
 #include "tests/editor/presets/input/InputSupport.h"
 
 namespace vellmox::test
 {
 namespace
 {
-class OverwriteInput : public ::testing::Test
+class OverwriteInput : public EditorWithFixtureEffect
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE (hands.isReady());
         juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Tarnwhistle").deleteRecursively();
-
-        processor = std::make_unique<VellmoxProcessor>();
-        processor->prepareToPlay (44100.0, 512);
-        editor = std::make_unique<VellmoxEditor> (*processor);
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible (true);
-        runMessageLoopFor (50);
-
-        const auto effect = describeFixture ("VxTestEffect");
-        main().scanDatabase.knownList.addType (effect);
-        main().loadPlugin (effect);
-        ASSERT_NE (processor->pluginSlot.instance, nullptr);
+        openEditor();
     }
-
-    void TearDown() override
-    {
-        closeAllModals();
-        editor.reset();
-        runMessageLoopFor (30);
-        processor.reset();
-    }
-
-    MainComponent& main() { return *editor->mainComponent; }
 
     // Saves the current setup as a new preset through the save dialog.
     void saveThroughTheDialog (const juce::String& name)
     {
-        ASSERT_TRUE (hands.clickCentre (main().saveNewButton));
-        SavePresetDialog* dialog = nullptr;
-        ASSERT_TRUE (runMessageLoopUntil ([&]
-        {
-            dialog = main().saveCallOut != nullptr ? findChild<SavePresetDialog> (*main().saveCallOut, {}) : nullptr;
-            return dialog != nullptr && findChild<juce::TextEditor> (*dialog, {})->hasKeyboardFocus (false);
-        }));
+        auto* dialog = openSaveDialog();
+        ASSERT_NE (dialog, nullptr);
         ASSERT_TRUE (hands.type (*dialog, name));
         ASSERT_TRUE (hands.clickCentre (*findButton (*dialog, "Save")));
         ASSERT_TRUE (runMessageLoopUntil ([&] { return main().statusLabel.getText().startsWith ("Saved: " + name); }));
@@ -70,9 +40,6 @@ protected:
         return main().presetManager.getPresetsDirectory().findChildFiles (juce::File::findFiles, true, name + ".xml").size();
     }
 
-    Hands hands;
-    std::unique_ptr<VellmoxProcessor> processor;
-    std::unique_ptr<VellmoxEditor> editor;
 };
 
 TEST_F (OverwriteInput, APresetDeletedInTheBrowserIsNotWrittenAgain)

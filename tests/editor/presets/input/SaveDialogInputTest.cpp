@@ -1,16 +1,12 @@
 // Saving a new preset from the open editor by real presses and keys: the save dialog's call-out
 // box, its developer list and typed developer texts, and where the file lands.
-#include "editor/MainComponent.h"
-#include "editor/VellmoxEditor.h"
-#include "engine/VellmoxProcessor.h"
-#include "editor/presets/SavePresetDialog.h"
 #include "tests/editor/presets/input/InputSupport.h"
 
 namespace vellmox::test
 {
 namespace
 {
-class SaveDialogInput : public ::testing::Test
+class SaveDialogInput : public EditorWithFixtureEffect
 {
 protected:
     void SetUp() override
@@ -25,50 +21,16 @@ protected:
         for (auto folder : { "Acme.Audio", ".Hidden Dev", "~", "Old\\Dev" })
             ASSERT_TRUE (juce::File (old.getFullPathName() + "/" + folder + "/Old.xml").create().wasOk());
 
-        processor = std::make_unique<VellmoxProcessor>();
-        processor->prepareToPlay (44100.0, 512);
-        editor = std::make_unique<VellmoxEditor> (*processor);
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible (true);
-        runMessageLoopFor (50);
+        openEditor();
 
         // A folder that cleaning made of "_ Init": it begins with a space.
         PresetManager::Preset p;
         p.category = "_ Init";
         p.name = "Old";
         ASSERT_TRUE (main().presetManager.savePreset (p));
-
-        const auto effect = describeFixture ("VxTestEffect");
-        main().scanDatabase.knownList.addType (effect);
-        main().loadPlugin (effect);
-        ASSERT_NE (processor->pluginSlot.instance, nullptr);
     }
 
-    void TearDown() override
-    {
-        closeAllModals();
-        editor.reset();
-        runMessageLoopFor (30);
-        processor.reset();
-    }
-
-    MainComponent& main() { return *editor->mainComponent; }
     juce::File presetsDir() { return main().presetManager.getPresetsDirectory(); }
-
-    // The dialog opened by the save-as-new button, once its name editor has the focus.
-    SavePresetDialog* openDialog()
-    {
-        if (! hands.clickCentre (main().saveNewButton))
-            return nullptr;
-
-        SavePresetDialog* dialog = nullptr;
-        runMessageLoopUntil ([&]
-        {
-            dialog = main().saveCallOut != nullptr ? findChild<SavePresetDialog> (*main().saveCallOut, {}) : nullptr;
-            return dialog != nullptr && findChild<juce::TextEditor> (*dialog, {})->hasKeyboardFocus (false);
-        });
-        return dialog;
-    }
 
     static juce::ComboBox& developerBox (SavePresetDialog& d) { return *findChild<juce::ComboBox> (d, {}); }
 
@@ -115,9 +77,6 @@ protected:
                && runMessageLoopUntil ([&] { return combo.getText() == developer; });
     }
 
-    Hands hands;
-    std::unique_ptr<VellmoxProcessor> processor;
-    std::unique_ptr<VellmoxEditor> editor;
 };
 
 // A developer text that names a listed folder exactly saves into that folder; every other text
@@ -150,7 +109,7 @@ TEST_F (SaveDialogInput, ListedFoldersAreSavedIntoAsTheyStandAndTypedTextsAreCle
         const auto name = "Take " + juce::String (++number);
         SCOPED_TRACE ((c.typed ? "typed \"" : "chosen \"") + juce::String (c.developer) + "\"");
 
-        auto* dialog = openDialog();
+        auto* dialog = openSaveDialog();
         ASSERT_NE (dialog, nullptr);
         ASSERT_TRUE (hands.type (*dialog, name)); // replaces the proposed name
         ASSERT_TRUE (c.typed ? typeDeveloper (*dialog, c.developer) : chooseFromList (*dialog, c.developer));
