@@ -23,27 +23,6 @@ void writeBytes (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
 }
 
-void makeLink (const juce::String& target, const juce::File& link)
-{
-    ASSERT_EQ (::symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << link.getFullPathName();
-}
-
-mode_t modeOf (const juce::File& file)
-{
-    struct stat info {};
-    EXPECT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
-    return info.st_mode & 07777;
-}
-
-// Sets both times of an entry (not following a link) to some seconds ago.
-void age (const juce::File& file, int seconds)
-{
-    struct timeval now {};
-    ::gettimeofday (&now, nullptr);
-    const struct timeval times[2] = { { now.tv_sec - seconds, 0 }, { now.tv_sec - seconds, 0 } };
-    ASSERT_EQ (::lutimes (file.getFullPathName().toRawUTF8(), times), 0) << file.getFullPathName();
-}
-
 struct ScopedUmask
 {
     explicit ScopedUmask (mode_t mask) : previous (::umask (mask)) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/common/DiskEntries.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -18,13 +20,6 @@
 
 namespace vellmox::test
 {
-// Makes a named pipe at a path where the product expects a file.
-inline void makePipe (const juce::File& file)
-{
-    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
-    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0) << file.getFullPathName();
-}
-
 // Removes a file or folder with all it holds when the test ends, so that no pipe is left for
 // later tests that walk the temporary HOME.
 struct ScopedRemoval

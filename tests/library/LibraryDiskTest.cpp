@@ -26,19 +26,6 @@ juce::PluginDescription makeDescription (const juce::String& name)
     return d;
 }
 
-mode_t modeOf (const juce::File& file)
-{
-    struct stat info {};
-    EXPECT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
-    return info.st_mode & 07777;
-}
-
-bool isPipe (const juce::File& file)
-{
-    struct stat info {};
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
-}
-
 class LibraryDisk : public ::testing::Test
 {
 protected:

@@ -14,32 +14,6 @@ using namespace vellmox::test;
 
 namespace
 {
-mode_t modeOf (const juce::File& file)
-{
-    struct stat info {};
-    EXPECT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
-    return info.st_mode & 07777;
-}
-
-void age (const juce::File& file, int seconds)
-{
-    struct timeval now {};
-    ::gettimeofday (&now, nullptr);
-    const struct timeval times[2] = { { now.tv_sec - seconds, 0 }, { now.tv_sec - seconds, 0 } };
-    ASSERT_EQ (::lutimes (file.getFullPathName().toRawUTF8(), times), 0) << file.getFullPathName();
-}
-
-void makeLink (const juce::String& target, const juce::File& link)
-{
-    ASSERT_EQ (::symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << link.getFullPathName();
-}
-
-bool isPipe (const juce::File& file)
-{
-    struct stat info {};
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
-}
-
 juce::String linkText (const juce::File& file)
 {
     char text[4096] {};
