@@ -14,29 +14,7 @@ using namespace vellmox::test;
 
 namespace
 {
-juce::PluginDescription makeDescription (const juce::String& name)
-{
-    juce::PluginDescription d;
-    d.name = d.descriptiveName = name;
-    d.pluginFormatName = "VST3";
-    d.fileOrIdentifier = "/plugins/" + name + ".vst3";
-    d.category = "Fx";
-    d.manufacturerName = "Maker";
-    d.uniqueId = (int) juce::DefaultHashFunctions::generateHash (name, 1 << 30);
-    return d;
-}
-
-class LibraryDisk : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vellmox").deleteRecursively();
-        manager.addFormat (new juce::VST3PluginFormat());
-    }
-
-    juce::AudioPluginFormatManager manager;
-};
+using LibraryDisk = EmptyLibraryFolder;
 } // namespace
 
 // Pipes in place of the known list and the key sets read as missing files, without waiting;
@@ -57,8 +35,8 @@ TEST_F (LibraryDisk, PipesInPlaceOfTheLibraryFilesNeverBlock)
         EXPECT_TRUE (db.getDisabledKeys().empty());
         EXPECT_TRUE (db.getUserTouchedKeys().empty());
 
-        db.knownList.addType (makeDescription ("Known"));
-        db.setDisabled (makeDescription ("Known"), true);
+        db.knownList.addType (makeDescription ("Known", "/plugins/Known.vst3"));
+        db.setDisabled (makeDescription ("Known", "/plugins/Known.vst3"), true);
         db.saveKnownPlugins();
         db.saveSets();
         db.saveCrashList();
@@ -71,7 +49,7 @@ TEST_F (LibraryDisk, PipesInPlaceOfTheLibraryFilesNeverBlock)
     again.loadKnownPlugins();
     again.loadLists();
     EXPECT_EQ (again.knownList.getNumTypes(), 1);
-    EXPECT_TRUE (again.isDisabled (makeDescription ("Known")));
+    EXPECT_TRUE (again.isDisabled (makeDescription ("Known", "/plugins/Known.vst3")));
 }
 
 // The library's files follow the umask when new and keep their mode when replaced, and each

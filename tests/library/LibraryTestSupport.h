@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstddef>
 #include <thread>
@@ -78,5 +80,34 @@ private:
     std::atomic<bool> stopping { false }, memoryTripped { false }, timeTripped { false };
     std::atomic<std::size_t> peakGrowth { 0 };
     std::thread watcher;
+};
+
+// A description of a VST3 effect that need not exist on disk.
+inline juce::PluginDescription makeDescription (const juce::String& name, const juce::String& file = "/plugins/X.vst3",
+                                                const juce::String& category = "Fx", const juce::String& maker = "Maker",
+                                                const juce::String& descriptiveName = {})
+{
+    juce::PluginDescription d;
+    d.name = name;
+    d.descriptiveName = descriptiveName.isEmpty() ? name : descriptiveName;
+    d.pluginFormatName = "VST3";
+    d.fileOrIdentifier = file;
+    d.category = category;
+    d.manufacturerName = maker;
+    d.uniqueId = (int) juce::DefaultHashFunctions::generateHash (name + file, 1 << 30);
+    return d;
+}
+
+// Starts every test with no library folder and a format manager that knows VST3.
+class EmptyLibraryFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vellmox").deleteRecursively();
+        manager.addFormat (new juce::VST3PluginFormat());
+    }
+
+    juce::AudioPluginFormatManager manager;
 };
 } // namespace vellmox::test

@@ -8,21 +8,6 @@ using namespace vellmox::test;
 
 namespace
 {
-juce::PluginDescription makeDescription (const juce::String& name, const juce::String& file = "/plugins/X.vst3",
-                                         const juce::String& category = "Fx", const juce::String& maker = "Maker",
-                                         const juce::String& descriptiveName = {})
-{
-    juce::PluginDescription d;
-    d.name = name;
-    d.descriptiveName = descriptiveName.isEmpty() ? name : descriptiveName;
-    d.pluginFormatName = "VST3";
-    d.fileOrIdentifier = file;
-    d.category = category;
-    d.manufacturerName = maker;
-    d.uniqueId = (int) juce::DefaultHashFunctions::generateHash (name + file, 1 << 30);
-    return d;
-}
-
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
     juce::MemoryBlock block;
@@ -30,17 +15,7 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     return block;
 }
 
-class Database : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vellmox").deleteRecursively();
-        manager.addFormat (new juce::VST3PluginFormat());
-    }
-
-    juce::AudioPluginFormatManager manager;
-};
+using Database = EmptyLibraryFolder;
 } // namespace
 
 TEST_F (Database, PathsAndKey)
