@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 #include <functional>
 
 namespace vellmox::test
@@ -24,6 +26,9 @@ std::unique_ptr<juce::AudioPluginInstance> createFixture (const juce::String& na
 // Runs the message loop until the predicate holds or the time is up; returns the predicate.
 bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMs = 5000);
 void runMessageLoopFor (int milliseconds);
+
+// The values of all parameters of an instance, in order.
+std::vector<float> valuesOf (juce::AudioProcessor& processor);
 
 // The parameter of an instance with the given name, or nullptr.
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name);

@@ -17,14 +17,6 @@ namespace
 {
 // The parameter values the hosted plug-in's state carries (its state also holds counters of
 // its own, which differ from instance to instance).
-std::vector<float> valuesOf (juce::AudioProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
-
 int countCallOutBoxes()
 {
     int count = 0;

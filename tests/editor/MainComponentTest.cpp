@@ -57,16 +57,6 @@ std::set<int> savedLocks (VellmoxProcessor& p)
     return locks;
 }
 
-std::vector<float> valuesOf (juce::AudioProcessor& instance)
-{
-    std::vector<float> values;
-
-    for (auto* parameter : instance.getParameters())
-        values.push_back (parameter->getValue());
-
-    return values;
-}
-
 int countChanged (const std::vector<float>& a, const std::vector<float>& b)
 {
     int n = 0;

@@ -9,16 +9,6 @@ using namespace vellmox::test;
 
 namespace
 {
-std::vector<float> valuesOf (juce::AudioProcessor& processor)
-{
-    std::vector<float> values;
-
-    for (auto* parameter : processor.getParameters())
-        values.push_back (parameter->getValue());
-
-    return values;
-}
-
 std::set<juce::String> changedNames (juce::AudioProcessor& processor, const std::vector<float>& before)
 {
     std::set<juce::String> names;

@@ -11,14 +11,6 @@ using namespace vellmox::test;
 
 namespace
 {
-std::vector<float> valuesOf (juce::AudioProcessor& processor)
-{
-    std::vector<float> values;
-    for (auto* parameter : processor.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
-
 std::unique_ptr<juce::XmlElement> savedXml (VellmoxProcessor& processor)
 {
     juce::MemoryBlock block;

@@ -41,14 +41,6 @@ void restore (VellmoxProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
-std::vector<float> valuesOf (juce::AudioProcessor& processor)
-{
-    std::vector<float> values;
-    for (auto* parameter : processor.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
-
 juce::String pluginXml (const juce::String& fixture)
 {
     return describeUserFixture (fixture).createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
