@@ -88,6 +88,56 @@ TEST_F (HostedRunLoop, TheHostedEditorDrawsAndFollowsTheDieWithoutInput)
     }, 5000)) << "the mutated value was never drawn";
 }
 
+// A question box over the browser is destroyed outside the handler of the framework's X socket,
+// and the destruction waits for the server: the Expose of the browser under it arrives with that
+// reply and waits in Xlib's queue, not on the socket, while the host's loop sleeps until a socket
+// is readable. The browser must draw that area again without any further input.
+TEST_F (HostedRunLoop, TheBrowserDrawsAgainWhereAQuestionBoxClosedWithoutFurtherInput)
+{
+    ViewWindow window (effect.editController()->createView (Steinberg::Vst::ViewType::kEditor), loop);
+    ASSERT_TRUE (window.isAttached());
+    loop.onHostTurn = [&window] { window.hostTurn(); };
+    loop.runFor (300);
+    auto& host = window.window();
+
+    const auto load = MainLayout::compute (960, 540, 0, 0, 8).load.getCentre();
+    const auto [loadX, loadY] = host.toRoot (host.id(), load.x, load.y);
+    auto* screen = xcb_setup_roots_iterator (xcb_get_setup (host.connection())).data;
+
+    // Whether anything else reaches the socket soon after is up to the server's timing: a few rounds.
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+
+        // "Load FX" with an empty library shows the browser and asks for the permission to scan.
+        host.click (loadX, loadY);
+        xcb_window_t browser = 0, question = 0;
+        ASSERT_TRUE (loop.runUntil ([&]
+        {
+            browser = host.findAnywhereNamed ("Load Plugin");
+            question = host.findAnywhereNamed ("Allow Plugin Scan");
+            return browser != 0 && question != 0;
+        }, 10000)) << "no browser and permission question";
+        loop.runFor (500);
+
+        // The box lies over the browser, which it hides entirely there.
+        const auto box = host.rootBounds (question);
+        const auto under = host.rootBounds (browser);
+        ASSERT_TRUE (box[0] >= under[0] && box[1] >= under[1] && box[0] + box[2] <= under[0] + under[2]
+                     && box[1] + box[3] <= under[1] + under[3]) << "the question box does not lie over the browser";
+        const auto boxPixels = host.pixelsOf (screen->root, box[0], box[1], box[2], box[3]);
+        ASSERT_FALSE (boxPixels.empty());
+
+        // Escape answers "Cancel"; the box goes a loop turn later.
+        host.pressKey (0xff1b);
+        ASSERT_TRUE (loop.runUntil ([&] { return host.findAnywhereNamed ("Allow Plugin Scan") == 0; }, 5000))
+            << "the question box stayed";
+
+        ASSERT_TRUE (loop.runUntil ([&] { return host.pixelsOf (screen->root, box[0], box[1], box[2], box[3]) != boxPixels; }, 2000))
+            << "the browser never drew where the box was: the box's pixels are still on the screen";
+    }
+}
+
 // The window opens on the empty editor, and Ardour decides then, once, whether it can be resized:
 // only a window made fixed follows a smaller request as it follows a larger one.
 TEST_F (HostedRunLoop, TheWindowShrinksToASmallerHostedEditorAndGrowsWithALargerOne)
