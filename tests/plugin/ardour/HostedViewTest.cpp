@@ -91,10 +91,11 @@ TEST_F (HostedRunLoop, TheHostedEditorDrawsAndFollowsTheDieWithoutInput)
 // A question box over the browser is destroyed outside the handler of the framework's X socket,
 // and the destruction waits for the server: the Expose of the browser under it arrives with that
 // reply and waits in Xlib's queue, not on the socket, while the host's loop sleeps until a socket
-// is readable. The browser must draw that area again without any further input.
-TEST_F (HostedRunLoop, TheBrowserDrawsAgainWhereAQuestionBoxClosedWithoutFurtherInput)
+// is readable. The browser must draw that area again without any further input. Whether anything
+// else reaches the socket soon after is up to the server's timing: a few rounds.
+void expectTheBrowserDrawsWhereQuestionBoxesClosed (Steinberg::Vst::IEditController& controller, PollRunLoop& loop)
 {
-    ViewWindow window (effect.editController()->createView (Steinberg::Vst::ViewType::kEditor), loop);
+    ViewWindow window (controller.createView (Steinberg::Vst::ViewType::kEditor), loop);
     ASSERT_TRUE (window.isAttached());
     loop.onHostTurn = [&window] { window.hostTurn(); };
     loop.runFor (300);
@@ -104,7 +105,6 @@ TEST_F (HostedRunLoop, TheBrowserDrawsAgainWhereAQuestionBoxClosedWithoutFurther
     const auto [loadX, loadY] = host.toRoot (host.id(), load.x, load.y);
     auto* screen = xcb_setup_roots_iterator (xcb_get_setup (host.connection())).data;
 
-    // Whether anything else reaches the socket soon after is up to the server's timing: a few rounds.
     for (int round = 0; round < 4; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
@@ -136,6 +136,41 @@ TEST_F (HostedRunLoop, TheBrowserDrawsAgainWhereAQuestionBoxClosedWithoutFurther
         ASSERT_TRUE (loop.runUntil ([&] { return host.pixelsOf (screen->root, box[0], box[1], box[2], box[3]) != boxPixels; }, 2000))
             << "the browser never drew where the box was: the box's pixels are still on the screen";
     }
+
+    loop.onHostTurn = nullptr;
+}
+
+TEST_F (HostedRunLoop, TheBrowserDrawsAgainWhereAQuestionBoxClosedWithoutFurtherInput)
+{
+    expectTheBrowserDrawsWhereQuestionBoxesClosed (*effect.editController(), loop);
+}
+
+// The last instance gone, the framework closes its display and opens a new one for the next.
+TEST (HostedRunLoopRestart, AfterTheFrameworkRestartsTheBrowserStillDrawsWhereAQuestionBoxClosed)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display";
+
+    Module module { productBundle().getFullPathName().toStdString() };
+    ASSERT_NE (module.factory(), nullptr) << module.error();
+    HostApplication host;
+    ComponentHandler handler;
+    PollRunLoop loop;
+
+    {
+        Effect first { module, host, handler };
+        ASSERT_TRUE (first.isValid());
+        ViewWindow window (first.editController()->createView (Steinberg::Vst::ViewType::kEditor), loop);
+        ASSERT_TRUE (window.isAttached());
+        loop.onHostTurn = [&window] { window.hostTurn(); };
+        loop.runFor (300);
+        loop.onHostTurn = nullptr;
+    }
+
+    loop.runFor (100);
+    Effect second { module, host, handler };
+    ASSERT_TRUE (second.isValid());
+    expectTheBrowserDrawsWhereQuestionBoxesClosed (*second.editController(), loop);
 }
 
 // The window opens on the empty editor, and Ardour decides then, once, whether it can be resized:
