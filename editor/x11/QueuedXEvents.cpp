@@ -5,6 +5,8 @@
 
 #include "editor/x11/QueuedXEvents.h"
 
+#include "editor/x11/DesktopX11.h"
+
 #include <string>
 
 #include <sys/ioctl.h>
@@ -69,7 +71,7 @@ void QueuedXEvents::serve()
         return;
 
     for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-        if (fd != displayFd && peerOf (fd) == server && bytesReadable (fd) == 0)
+        if (fd != displayFd && ! DesktopX11::isOwnDescriptor (fd) && peerOf (fd) == server && bytesReadable (fd) == 0)
             juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
 }
 } // namespace vellmox

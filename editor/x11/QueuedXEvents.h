@@ -13,8 +13,9 @@ namespace vellmox
 //
 // While it exists, a 20 ms timer hands such events to the framework's own handler of the
 // descriptor: on the framework's display when its queue holds events and its socket nothing, and
-// on each descriptor the hosted plug-in registered that is a connection to the same X server
-// when its socket holds nothing (its library's queue cannot be seen from here; its handler reads
+// on each descriptor registered with the framework's run loop (by the hosted plug-in; the
+// product's own connections keep their queues themselves) that is a connection to the same X
+// server when its socket holds nothing (its library's queue cannot be seen from here; its handler reads
 // without waiting). Each tick looks the display and the descriptors up again, so a display that
 // the framework closed and opened again is followed. Message thread; nothing without an X display.
 class QueuedXEvents final : private juce::Timer

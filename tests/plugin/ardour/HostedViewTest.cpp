@@ -54,38 +54,46 @@ protected:
     PollRunLoop loop;
 };
 
+// VxExposeView draws only from its descriptor's handler, and its own timer's round trip leaves
+// each Expose in XCB's queue; the second load also replaces a hosted editor that was there.
 TEST_F (HostedRunLoop, TheHostedEditorDrawsAndFollowsTheDieWithoutInput)
 {
-    const auto state = stateHosting ("VxTimerView");
     ViewWindow window (effect.editController()->createView (Steinberg::Vst::ViewType::kEditor), loop);
     ASSERT_TRUE (window.isAttached());
     loop.onHostTurn = [&window] { window.hostTurn(); };
     loop.runFor (200);
 
-    ASSERT_TRUE (effect.setState (state.getData(), state.getSize()));
-
-    const auto content = MainComponent::contentSizeFor (400, 300);
-    xcb_window_t fixture = 0;
-    ASSERT_TRUE (loop.runUntil ([&]
+    for (const auto* name : { "VxTimerView", "VxExposeView" })
     {
-        fixture = window.window().findChildNamed ("VxTimerView");
-        return fixture != 0 && window.viewSize() == std::make_pair (content.x, content.y);
-    }, 20000)) << "the hosted editor was not embedded";
+        SCOPED_TRACE (name);
+        const auto state = stateHosting (name);
+        ASSERT_TRUE (effect.setState (state.getData(), state.getSize()));
 
-    // Its first drawing comes from its timer: the new window shows what lay there before until then.
-    EXPECT_TRUE (loop.runUntil ([&] { return window.window().pixelOf (fixture, 200, 150) == pixelFor (0.5); }, 5000))
-        << "the hosted editor never drew; its pixel is " << window.window().pixelOf (fixture, 200, 150);
+        const auto content = MainComponent::contentSizeFor (400, 300);
+        xcb_window_t fixture = 0;
+        ASSERT_TRUE (loop.runUntil ([&]
+        {
+            fixture = window.window().findChildNamed (name);
+            return fixture != 0 && window.viewSize() == std::make_pair (content.x, content.y);
+        }, 20000)) << "the hosted editor was not embedded";
 
-    // A press on the die, far from the hosted editor's window: no X input reaches that window.
-    const auto die = MainLayout::compute (content.x, content.y, 400, 300, 8).die.getCentre();
-    const auto [rootX, rootY] = window.window().toRoot (window.window().id(), die.x, die.y);
-    window.window().click (rootX, rootY);
+        // Until its first drawing the new window shows what lay there before.
+        EXPECT_TRUE (loop.runUntil ([&] { return window.window().pixelOf (fixture, 200, 150) == pixelFor (0.5); }, 5000))
+            << "the hosted editor never drew; its pixel is " << window.window().pixelOf (fixture, 200, 150);
 
-    EXPECT_TRUE (loop.runUntil ([&]
-    {
-        const auto pixel = window.window().pixelOf (fixture, 200, 150);
-        return pixel >= 0 && pixel != pixelFor (0.5);
-    }, 5000)) << "the mutated value was never drawn";
+        // A press on the die, far from the hosted editor's window: no X input reaches that window.
+        const auto die = MainLayout::compute (content.x, content.y, 400, 300, 8).die.getCentre();
+        const auto [rootX, rootY] = window.window().toRoot (window.window().id(), die.x, die.y);
+        window.window().click (rootX, rootY);
+
+        EXPECT_TRUE (loop.runUntil ([&]
+        {
+            const auto pixel = window.window().pixelOf (fixture, 200, 150);
+            return pixel >= 0 && pixel != pixelFor (0.5);
+        }, 5000)) << "the mutated value was never drawn";
+    }
+
+    loop.onHostTurn = nullptr;
 }
 
 // A question box over the browser is destroyed outside the handler of the framework's X socket,
