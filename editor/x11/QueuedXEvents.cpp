@@ -46,7 +46,7 @@ QueuedXEvents::~QueuedXEvents()
     stopTimer();
 }
 
-void QueuedXEvents::serve()
+void QueuedXEvents::timerCallback()
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;

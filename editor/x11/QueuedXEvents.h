@@ -12,12 +12,13 @@ namespace vellmox
 // the descriptors it registered with the framework's run loop, can hold events the same way.
 //
 // While it exists, a 20 ms timer hands such events to the framework's own handler of the
-// descriptor: on the framework's display when its queue holds events and its socket nothing, and
-// on each descriptor registered with the framework's run loop (by the hosted plug-in; the
+// descriptor: on the framework's display when its queue holds events and its socket nothing; on
+// each other descriptor registered with the framework's run loop (the hosted plug-in's; the
 // product's own connections keep their queues themselves) that is a connection to the same X
-// server when its socket holds nothing (its library's queue cannot be seen from here; its handler reads
-// without waiting). Each tick looks the display and the descriptors up again, so a display that
-// the framework closed and opened again is followed. Message thread; nothing without an X display.
+// server, when its socket holds nothing, since that library's queue cannot be seen from here and
+// an X connection's handler reads without waiting. Each tick looks the display and the
+// descriptors up again, so a display that the framework closed and opened again is followed.
+// Message thread; nothing without an X display.
 class QueuedXEvents final : private juce::Timer
 {
 public:
@@ -26,10 +27,7 @@ public:
 
     static constexpr int intervalMs = 20;
 
-    // One tick's work, as the timer does it.
-    void serve();
-
 private:
-    void timerCallback() override { serve(); }
+    void timerCallback() override;
 };
 } // namespace vellmox
