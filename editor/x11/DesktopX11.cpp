@@ -198,8 +198,20 @@ bool DesktopX11::open (const char* displayName)
     readKeyboardMapping();
 
     fd = xcb_get_file_descriptor (connection);
+    ownDescriptors().insert (fd);
     juce::LinuxEventLoop::registerFdCallback (fd, [this] (int) { dispatchEvents(); });
     return true;
+}
+
+std::set<int>& DesktopX11::ownDescriptors()
+{
+    static std::set<int> descriptors;
+    return descriptors;
+}
+
+bool DesktopX11::isOwnDescriptor (int descriptor)
+{
+    return ownDescriptors().count (descriptor) != 0;
 }
 
 void DesktopX11::close()
@@ -207,6 +219,7 @@ void DesktopX11::close()
     if (fd >= 0)
     {
         juce::LinuxEventLoop::unregisterFdCallback (fd);
+        ownDescriptors().erase (fd);
         fd = -1;
     }
 
@@ -304,6 +317,7 @@ void DesktopX11::dispatchEvents()
     if (! usable() && fd >= 0)
     {
         juce::LinuxEventLoop::unregisterFdCallback (fd);
+        ownDescriptors().erase (fd);
         fd = -1;
     }
 }

@@ -58,6 +58,8 @@ public:
     // The descriptor the event loop watches for this connection (a host's run loop calls it by
     // this number); -1 when closed.
     int eventDescriptor() const noexcept { return fd; }
+    // Whether a descriptor is the one of an open connection of this kind. Message thread.
+    static bool isOwnDescriptor (int descriptor);
 
     struct PointerState
     {
@@ -115,6 +117,8 @@ private:
     bool open (const char* displayName);
     void close();
     bool usable() const noexcept;
+
+    static std::set<int>& ownDescriptors();
 
     void handleAsyncUpdate() override;
     void dispatchEvents();

@@ -20,6 +20,7 @@ WireToError previousBadDrawable = nullptr;
 WireToError previousBadMatch = nullptr;
 WireToError previousBadGC = nullptr;
 WireToError previousBadPixmap = nullptr;
+WireToError previousBadAtom = nullptr;
 std::atomic<int> dropped { 0 };
 
 // False drops the error: it reaches neither the connection's error queue nor any handler.
@@ -32,8 +33,11 @@ Bool convertError (Display* display, XErrorEvent* event, xError* wire)
     // release fails in turn.
     const auto neverMadeForAVanishedWindow = (code == BadGC && request == X_FreeGC)
                                           || (code == BadPixmap && request == X_FreePixmap);
+    // On a server where no client has made them yet, the framework's atoms are None (it looks
+    // them up only if they exist) and it uses them as they are.
+    const auto noneAtom = code == BadAtom && wire->resourceID == None;
 
-    if (display == protectedDisplay && (vanishedWindow || focusOnUnviewableWindow || neverMadeForAVanishedWindow))
+    if (display == protectedDisplay && (vanishedWindow || focusOnUnviewableWindow || neverMadeForAVanishedWindow || noneAtom))
     {
         ++dropped;
         return False;
@@ -43,6 +47,7 @@ Bool convertError (Display* display, XErrorEvent* event, xError* wire)
                         : code == BadDrawable ? previousBadDrawable
                         : code == BadMatch    ? previousBadMatch
                         : code == BadGC       ? previousBadGC
+                        : code == BadAtom     ? previousBadAtom
                                               : previousBadPixmap;
     return previous != nullptr ? previous (display, event, wire) : True;
 }
@@ -63,6 +68,7 @@ void protectFrameworkDisplay()
     previousBadMatch = XESetWireToError (display, BadMatch, convertError);
     previousBadGC = XESetWireToError (display, BadGC, convertError);
     previousBadPixmap = XESetWireToError (display, BadPixmap, convertError);
+    previousBadAtom = XESetWireToError (display, BadAtom, convertError);
 }
 
 int frameworkDisplayErrorsDropped() noexcept

@@ -14,7 +14,9 @@ namespace vellmox
 // windows that have vanished (BadWindow, BadDrawable), the release of a graphics context or
 // pixmap that was never made because its window had vanished (BadGC of FreeGC, BadPixmap of
 // FreePixmap) and a focus request refused because its window stopped being viewable meanwhile
-// (BadMatch of SetInputFocus). Every other error goes on as before. Message thread; once per connection; nothing without an X display.
+// (BadMatch of SetInputFocus), and requests naming atom None (BadAtom whose bad value is 0): on
+// a server where no client has interned them yet, the atoms the framework only looks up are None.
+// Every other error goes on as before. Message thread; once per connection; nothing without an X display.
 void protectFrameworkDisplay();
 
 // How many errors the converter has dropped in this process.

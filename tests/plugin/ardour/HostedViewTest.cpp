@@ -54,38 +54,131 @@ protected:
     PollRunLoop loop;
 };
 
+// VxExposeView draws only from its descriptor's handler, and its own timer's round trip leaves
+// each Expose in XCB's queue; the second load also replaces a hosted editor that was there.
 TEST_F (HostedRunLoop, TheHostedEditorDrawsAndFollowsTheDieWithoutInput)
 {
-    const auto state = stateHosting ("VxTimerView");
     ViewWindow window (effect.editController()->createView (Steinberg::Vst::ViewType::kEditor), loop);
     ASSERT_TRUE (window.isAttached());
     loop.onHostTurn = [&window] { window.hostTurn(); };
     loop.runFor (200);
 
-    ASSERT_TRUE (effect.setState (state.getData(), state.getSize()));
-
-    const auto content = MainComponent::contentSizeFor (400, 300);
-    xcb_window_t fixture = 0;
-    ASSERT_TRUE (loop.runUntil ([&]
+    for (const auto* name : { "VxTimerView", "VxExposeView" })
     {
-        fixture = window.window().findChildNamed ("VxTimerView");
-        return fixture != 0 && window.viewSize() == std::make_pair (content.x, content.y);
-    }, 20000)) << "the hosted editor was not embedded";
+        SCOPED_TRACE (name);
+        const auto state = stateHosting (name);
+        ASSERT_TRUE (effect.setState (state.getData(), state.getSize()));
 
-    // Its first drawing comes from its timer: the new window shows what lay there before until then.
-    EXPECT_TRUE (loop.runUntil ([&] { return window.window().pixelOf (fixture, 200, 150) == pixelFor (0.5); }, 5000))
-        << "the hosted editor never drew; its pixel is " << window.window().pixelOf (fixture, 200, 150);
+        const auto content = MainComponent::contentSizeFor (400, 300);
+        xcb_window_t fixture = 0;
+        ASSERT_TRUE (loop.runUntil ([&]
+        {
+            fixture = window.window().findChildNamed (name);
+            return fixture != 0 && window.viewSize() == std::make_pair (content.x, content.y);
+        }, 20000)) << "the hosted editor was not embedded";
 
-    // A press on the die, far from the hosted editor's window: no X input reaches that window.
-    const auto die = MainLayout::compute (content.x, content.y, 400, 300, 8).die.getCentre();
-    const auto [rootX, rootY] = window.window().toRoot (window.window().id(), die.x, die.y);
-    window.window().click (rootX, rootY);
+        // Until its first drawing the new window shows what lay there before.
+        EXPECT_TRUE (loop.runUntil ([&] { return window.window().pixelOf (fixture, 200, 150) == pixelFor (0.5); }, 5000))
+            << "the hosted editor never drew; its pixel is " << window.window().pixelOf (fixture, 200, 150);
 
-    EXPECT_TRUE (loop.runUntil ([&]
+        // A press on the die, far from the hosted editor's window: no X input reaches that window.
+        const auto die = MainLayout::compute (content.x, content.y, 400, 300, 8).die.getCentre();
+        const auto [rootX, rootY] = window.window().toRoot (window.window().id(), die.x, die.y);
+        window.window().click (rootX, rootY);
+
+        EXPECT_TRUE (loop.runUntil ([&]
+        {
+            const auto pixel = window.window().pixelOf (fixture, 200, 150);
+            return pixel >= 0 && pixel != pixelFor (0.5);
+        }, 5000)) << "the mutated value was never drawn";
+    }
+
+    loop.onHostTurn = nullptr;
+}
+
+// A question box over the browser is destroyed outside the handler of the framework's X socket,
+// and the destruction waits for the server: the Expose of the browser under it arrives with that
+// reply and waits in Xlib's queue, not on the socket, while the host's loop sleeps until a socket
+// is readable. The browser must draw that area again without any further input. Whether anything
+// else reaches the socket soon after is up to the server's timing: a few rounds.
+void expectTheBrowserDrawsWhereQuestionBoxesClosed (Steinberg::Vst::IEditController& controller, PollRunLoop& loop)
+{
+    ViewWindow window (controller.createView (Steinberg::Vst::ViewType::kEditor), loop);
+    ASSERT_TRUE (window.isAttached());
+    loop.onHostTurn = [&window] { window.hostTurn(); };
+    loop.runFor (300);
+    auto& host = window.window();
+
+    const auto load = MainLayout::compute (960, 540, 0, 0, 8).load.getCentre();
+    const auto [loadX, loadY] = host.toRoot (host.id(), load.x, load.y);
+    auto* screen = xcb_setup_roots_iterator (xcb_get_setup (host.connection())).data;
+
+    for (int round = 0; round < 4; ++round)
     {
-        const auto pixel = window.window().pixelOf (fixture, 200, 150);
-        return pixel >= 0 && pixel != pixelFor (0.5);
-    }, 5000)) << "the mutated value was never drawn";
+        SCOPED_TRACE ("round " + std::to_string (round));
+
+        // "Load FX" with an empty library shows the browser and asks for the permission to scan.
+        host.click (loadX, loadY);
+        xcb_window_t browser = 0, question = 0;
+        ASSERT_TRUE (loop.runUntil ([&]
+        {
+            browser = host.findAnywhereNamed ("Load Plugin");
+            question = host.findAnywhereNamed ("Allow Plugin Scan");
+            return browser != 0 && question != 0;
+        }, 10000)) << "no browser and permission question";
+        loop.runFor (500);
+
+        // The box lies over the browser, which it hides entirely there.
+        const auto box = host.rootBounds (question);
+        const auto under = host.rootBounds (browser);
+        ASSERT_TRUE (box[0] >= under[0] && box[1] >= under[1] && box[0] + box[2] <= under[0] + under[2]
+                     && box[1] + box[3] <= under[1] + under[3]) << "the question box does not lie over the browser";
+        const auto boxPixels = host.pixelsOf (screen->root, box[0], box[1], box[2], box[3]);
+        ASSERT_FALSE (boxPixels.empty());
+
+        // Escape answers "Cancel"; the box goes a loop turn later.
+        host.pressKey (0xff1b);
+        ASSERT_TRUE (loop.runUntil ([&] { return host.findAnywhereNamed ("Allow Plugin Scan") == 0; }, 5000))
+            << "the question box stayed";
+
+        ASSERT_TRUE (loop.runUntil ([&] { return host.pixelsOf (screen->root, box[0], box[1], box[2], box[3]) != boxPixels; }, 2000))
+            << "the browser never drew where the box was: the box's pixels are still on the screen";
+    }
+
+    loop.onHostTurn = nullptr;
+}
+
+TEST_F (HostedRunLoop, TheBrowserDrawsAgainWhereAQuestionBoxClosedWithoutFurtherInput)
+{
+    expectTheBrowserDrawsWhereQuestionBoxesClosed (*effect.editController(), loop);
+}
+
+// The last instance gone, the framework closes its display and opens a new one for the next.
+TEST (HostedRunLoopRestart, AfterTheFrameworkRestartsTheBrowserStillDrawsWhereAQuestionBoxClosed)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display";
+
+    Module module { productBundle().getFullPathName().toStdString() };
+    ASSERT_NE (module.factory(), nullptr) << module.error();
+    HostApplication host;
+    ComponentHandler handler;
+    PollRunLoop loop;
+
+    {
+        Effect first { module, host, handler };
+        ASSERT_TRUE (first.isValid());
+        ViewWindow window (first.editController()->createView (Steinberg::Vst::ViewType::kEditor), loop);
+        ASSERT_TRUE (window.isAttached());
+        loop.onHostTurn = [&window] { window.hostTurn(); };
+        loop.runFor (300);
+        loop.onHostTurn = nullptr;
+    }
+
+    loop.runFor (100);
+    Effect second { module, host, handler };
+    ASSERT_TRUE (second.isValid());
+    expectTheBrowserDrawsWhereQuestionBoxesClosed (*second.editController(), loop);
 }
 
 // The window opens on the empty editor, and Ardour decides then, once, whether it can be resized:

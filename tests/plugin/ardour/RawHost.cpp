@@ -256,19 +256,40 @@ xcb_window_t HostWindow::findBelow (xcb_window_t parent, const std::function<boo
     return 0;
 }
 
+bool HostWindow::isNamed (xcb_window_t candidate, const std::string& name) const
+{
+    auto* reply = xcb_get_property_reply (conn, xcb_get_property (conn, 0, candidate, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+
+    if (reply == nullptr)
+        return false;
+
+    const std::string value ((const char*) xcb_get_property_value (reply), (size_t) xcb_get_property_value_length (reply));
+    std::free (reply);
+    return value == name;
+}
+
 xcb_window_t HostWindow::findChildNamed (const std::string& name) const
 {
-    return findBelow (window, [this, &name] (xcb_window_t w)
-    {
-        auto* reply = xcb_get_property_reply (conn, xcb_get_property (conn, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256), nullptr);
+    return findBelow (window, [this, &name] (xcb_window_t w) { return isNamed (w, name); });
+}
 
-        if (reply == nullptr)
-            return false;
+xcb_window_t HostWindow::findAnywhereNamed (const std::string& name) const
+{
+    auto* screen = xcb_setup_roots_iterator (xcb_get_setup (conn)).data;
+    return findBelow (screen->root, [this, &name] (xcb_window_t w) { return isNamed (w, name); });
+}
 
-        const std::string value ((const char*) xcb_get_property_value (reply), (size_t) xcb_get_property_value_length (reply));
-        std::free (reply);
-        return value == name;
-    });
+std::array<int, 4> HostWindow::rootBounds (xcb_window_t target) const
+{
+    auto* reply = xcb_get_geometry_reply (conn, xcb_get_geometry (conn, target), nullptr);
+
+    if (reply == nullptr)
+        return {};
+
+    const auto [x, y] = toRoot (target, 0, 0);
+    const std::array<int, 4> result { x, y, reply->width, reply->height };
+    std::free (reply);
+    return result;
 }
 
 xcb_window_t HostWindow::findChildOfSize (int width, int height) const
@@ -307,6 +328,31 @@ int64_t HostWindow::pixelOf (xcb_window_t target, int x, int y) const
     return pixel;
 }
 
+std::vector<uint32_t> HostWindow::pixelsOf (xcb_window_t target, int x, int y, int width, int height) const
+{
+    auto* reply = xcb_get_image_reply (conn, xcb_get_image (conn, XCB_IMAGE_FORMAT_Z_PIXMAP, target, (int16_t) x, (int16_t) y,
+                                                            (uint16_t) width, (uint16_t) height, ~0u),
+                                       nullptr);
+
+    if (reply == nullptr)
+        return {};
+
+    std::vector<uint32_t> pixels;
+
+    // 32 bits a pixel at depth 24, rows without padding.
+    if (xcb_get_image_data_length (reply) == width * height * 4)
+    {
+        pixels.resize ((size_t) (width * height));
+        std::memcpy (pixels.data(), xcb_get_image_data (reply), pixels.size() * 4);
+
+        for (auto& pixel : pixels)
+            pixel &= 0xFFFFFF;
+    }
+
+    std::free (reply);
+    return pixels;
+}
+
 std::pair<int, int> HostWindow::toRoot (xcb_window_t target, int x, int y) const
 {
     auto* screen = xcb_setup_roots_iterator (xcb_get_setup (conn)).data;
@@ -327,6 +373,34 @@ void HostWindow::click (int rootX, int rootY) const
     xcb_test_fake_input (conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, (int16_t) rootX, (int16_t) rootY, 0);
     xcb_test_fake_input (conn, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input (conn, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync (conn);
+}
+
+void HostWindow::pressKey (uint32_t keysym) const
+{
+    const auto* setup = xcb_get_setup (conn);
+    const auto first = setup->min_keycode;
+    const auto count = (uint8_t) (setup->max_keycode - first + 1);
+    auto* mapping = xcb_get_keyboard_mapping_reply (conn, xcb_get_keyboard_mapping (conn, first, count), nullptr);
+
+    if (mapping == nullptr)
+        return;
+
+    const auto* keysyms = xcb_get_keyboard_mapping_keysyms (mapping);
+    const auto perCode = mapping->keysyms_per_keycode;
+    uint8_t keycode = 0;
+
+    for (int i = 0; i < count * perCode && keycode == 0; ++i)
+        if (keysyms[i] == keysym)
+            keycode = (uint8_t) (first + i / perCode);
+
+    std::free (mapping);
+
+    if (keycode == 0)
+        return;
+
+    xcb_test_fake_input (conn, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input (conn, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     sync (conn);
 }
 

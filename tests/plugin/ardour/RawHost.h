@@ -15,6 +15,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,16 +83,25 @@ public:
     xcb_window_t findChildNamed (const std::string& name) const;
     // The first window below this one of exactly this size, or 0.
     xcb_window_t findChildOfSize (int width, int height) const;
+    // The first window anywhere on the screen whose WM_NAME is the given text, or 0.
+    xcb_window_t findAnywhereNamed (const std::string& name) const;
+    // A window's bounds in root coordinates (x, y, width, height); all 0 when it has none.
+    std::array<int, 4> rootBounds (xcb_window_t target) const;
     // One pixel of a window (0x00RRGGBB), or -1 when it cannot be read.
     int64_t pixelOf (xcb_window_t target, int x, int y) const;
+    // The pixels of an area of a window, row by row (0x00RRGGBB); empty when they cannot be read.
+    std::vector<uint32_t> pixelsOf (xcb_window_t target, int x, int y, int width, int height) const;
     // A point of a window in root coordinates.
     std::pair<int, int> toRoot (xcb_window_t target, int x, int y) const;
 
     // A click of the left button at a root position, through XTest.
     void click (int rootX, int rootY) const;
+    // A press and release of the key that types the given keysym, through XTest.
+    void pressKey (uint32_t keysym) const;
 
 private:
     xcb_window_t findBelow (xcb_window_t parent, const std::function<bool (xcb_window_t)>& matches) const;
+    bool isNamed (xcb_window_t candidate, const std::string& name) const;
 
     xcb_connection_t* conn = nullptr;
     xcb_window_t window = 0;
