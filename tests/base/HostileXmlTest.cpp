@@ -50,7 +50,7 @@ std::string frameworkBinary (const std::string& text)
 
 std::unique_ptr<juce::XmlElement> parse (const std::string& text)
 {
-    return vellmox::parseXmlSafely (text.data(), text.size());
+    return vellmox::parseXmlSafely (text.data(), text.size(), vellmox::otherXmlLimits);
 }
 
 const std::string bom = "\xef\xbb\xbf";
@@ -117,39 +117,39 @@ TEST (HostileXml, FrameworkBinaryStateIsReadWithinItsLength)
 {
     // The 12-byte state that made the old nesting scan read past its buffer.
     const std::string tiny ("\x56\x43\x32\x21\x04\x00\x00\x00<?\xff>", 12);
-    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (tiny.data(), (int) tiny.size()), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (tiny.data(), (int) tiny.size(), vellmox::hostStateXmlLimits), nullptr);
 
     const auto good = frameworkBinary ("<VELLMOX a=\"\xc3\xa9\"/>");
-    auto xml = vellmox::parseXmlFromBinarySafely (good.data(), (int) good.size());
+    auto xml = vellmox::parseXmlFromBinarySafely (good.data(), (int) good.size(), vellmox::hostStateXmlLimits);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("a"), juce::String::fromUTF8 ("\xc3\xa9"));
 
     // A length that cuts a two-byte character in half, and a block cut short of its length.
     auto cut = good;
     cut[4] = (char) 16;
-    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (cut.data(), (int) cut.size()), nullptr);
-    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (good.data(), 8 + 16), nullptr);
-    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (good.data(), 8), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (cut.data(), (int) cut.size(), vellmox::hostStateXmlLimits), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (good.data(), 8 + 16, vellmox::hostStateXmlLimits), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (good.data(), 8, vellmox::hostStateXmlLimits), nullptr);
 }
 
 TEST (HostileXml, FilesAreReadWhole)
 {
     auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("hostile.xml");
 
-    EXPECT_EQ (vellmox::parseXmlFileSafely (file), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFileSafely (file, vellmox::otherXmlLimits), nullptr);
 
     file.replaceWithData ("", 0);
-    EXPECT_EQ (vellmox::parseXmlFileSafely (file), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFileSafely (file, vellmox::otherXmlLimits), nullptr);
 
     const auto text = bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<R a=\"1\">\r\n  <C/>\r\n</R>\r\n";
     file.replaceWithData (text.data(), text.size());
-    auto xml = vellmox::parseXmlFileSafely (file);
+    auto xml = vellmox::parseXmlFileSafely (file, vellmox::otherXmlLimits);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumChildElements(), 1);
 
     // A UTF-16 file is not UTF-8.
     file.replaceWithData ("\xff\xfe<\0a\0/\0>\0", 10);
-    EXPECT_EQ (vellmox::parseXmlFileSafely (file), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFileSafely (file, vellmox::otherXmlLimits), nullptr);
     file.deleteFile();
 }
 
@@ -170,7 +170,7 @@ TEST (HostileXml, WhatTheFrameworkWritesReadsBackTheSame)
 
     for (auto format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine() })
     {
-        auto xml = vellmox::parseXmlSafely (root.toString (format));
+        auto xml = vellmox::parseXmlSafely (root.toString (format), vellmox::otherXmlLimits);
         ASSERT_NE (xml, nullptr);
         EXPECT_TRUE (xml->isEquivalentTo (&root, false)) << xml->toString();
     }
@@ -191,7 +191,7 @@ TEST (HostileXml, WellFormedDocumentsGiveTheFrameworkParsersTree)
     for (auto* document : documents)
     {
         const auto text = juce::String::fromUTF8 (document);
-        auto ours = vellmox::parseXmlSafely (text);
+        auto ours = vellmox::parseXmlSafely (text, vellmox::otherXmlLimits);
         auto theirs = juce::parseXML (text);
         ASSERT_NE (ours, nullptr) << document;
         ASSERT_NE (theirs, nullptr) << document;
@@ -199,7 +199,7 @@ TEST (HostileXml, WellFormedDocumentsGiveTheFrameworkParsersTree)
     }
 
     // A processing instruction ends a text run (the framework's parser loops for ever on this).
-    auto split = vellmox::parseXmlSafely ("<a>x<?pi data?>y</a>");
+    auto split = vellmox::parseXmlSafely ("<a>x<?pi data?>y</a>", vellmox::otherXmlLimits);
     ASSERT_NE (split, nullptr);
     ASSERT_EQ (split->getNumChildElements(), 2);
     EXPECT_EQ (split->getChildElement (0)->getText(), "x");

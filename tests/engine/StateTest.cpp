@@ -457,11 +457,11 @@ TEST (SafeXml, FrameworkBase64CountMustMatchItsText)
 
 TEST (SafeXml, RefusesDoctypesAndDeepNestingButReadsOrdinaryDocuments)
 {
-    EXPECT_EQ (vellmox::parseXmlSafely (R"(<!DOCTYPE x [<!ENTITY a "&xa;">]><x>&a;</x>)"), nullptr);
-    EXPECT_EQ (vellmox::parseXmlSafely (R"(<?xml version="1.0"?><!doctype x><x/>)"), nullptr);
-    EXPECT_EQ (vellmox::parseXmlSafely (juce::String::repeatedString ("<a>", 100000)), nullptr);
+    EXPECT_EQ (vellmox::parseXmlSafely (R"(<!DOCTYPE x [<!ENTITY a "&xa;">]><x>&a;</x>)", vellmox::otherXmlLimits), nullptr);
+    EXPECT_EQ (vellmox::parseXmlSafely (R"(<?xml version="1.0"?><!doctype x><x/>)", vellmox::otherXmlLimits), nullptr);
+    EXPECT_EQ (vellmox::parseXmlSafely (juce::String::repeatedString ("<a>", 100000), vellmox::otherXmlLimits), nullptr);
 
-    auto ordinary = vellmox::parseXmlSafely (R"(<?xml version="1.0"?><!-- <a><a> --><ROOT a="x>y"><![CDATA[<b><b>]]><C/><D></D></ROOT>)");
+    auto ordinary = vellmox::parseXmlSafely (R"(<?xml version="1.0"?><!-- <a><a> --><ROOT a="x>y"><![CDATA[<b><b>]]><C/><D></D></ROOT>)", vellmox::otherXmlLimits);
     ASSERT_NE (ordinary, nullptr);
     EXPECT_EQ (ordinary->getTagName(), "ROOT");
     EXPECT_NE (ordinary->getChildByName ("C"), nullptr);
@@ -470,5 +470,5 @@ TEST (SafeXml, RefusesDoctypesAndDeepNestingButReadsOrdinaryDocuments)
     juce::String nested;
     for (int i = 0; i < 100; ++i) nested << "<a>";
     for (int i = 0; i < 100; ++i) nested << "</a>";
-    EXPECT_NE (vellmox::parseXmlSafely (nested), nullptr);
+    EXPECT_NE (vellmox::parseXmlSafely (nested, vellmox::otherXmlLimits), nullptr);
 }
