@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vellmox
@@ -265,6 +266,18 @@ private:
 
     static TreeBuilder& self (void* userData) { return *static_cast<TreeBuilder*> (userData); }
 
+    // Names repeat from element to element; each is looked up in the framework's global
+    // string pool only once per document.
+    const juce::Identifier& identifierOf (const char* name)
+    {
+        auto found = names.find (name);
+
+        if (found == names.end())
+            found = names.emplace (name, juce::Identifier (juce::String::fromUTF8 (name))).first;
+
+        return found->second;
+    }
+
     void fail()
     {
         failed = true;
@@ -352,11 +365,10 @@ private:
             return;
         }
 
-        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+        auto element = std::make_unique<juce::XmlElement> (b.identifierOf (name));
 
         for (auto** a = attributes; a[0] != nullptr; a += 2)
-            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])),
-                                   b.fromParsed (a[1]));
+            element->setAttribute (b.identifierOf (a[0]), b.fromParsed (a[1]));
 
         b.open.push_back ({ std::move (element), {} });
     }
@@ -442,6 +454,7 @@ private:
     XML_Parser parser;
     ReferenceRewriter rewriter;
     std::vector<Frame> open;
+    std::unordered_map<std::string, juce::Identifier> names;
     std::string text;
     std::unique_ptr<juce::XmlElement> root;
     size_t fed = 0, elements = 0, attributeTotal = 0, skipped = 0;

@@ -43,7 +43,7 @@ constexpr size_t maxScannedPluginClasses = 65535;
 constexpr XmlLimits scannerOutputXmlLimits { (size_t) 32 << 20, maxScannedPluginClasses + 1, 16 * maxScannedPluginClasses,
                                              maxScannedPluginClasses, false };
 // browser_state.xml: one element with a handful of attributes.
-constexpr XmlLimits browserStateXmlLimits { 64 * 1024, 16, 64, 16, false };
+constexpr XmlLimits browserStateXmlLimits { 64 * 1024, 16, 64, 15, false };
 // Anything else read from outside.
 constexpr XmlLimits otherXmlLimits { maxXmlDocumentBytes, (size_t) 1 << 20, (size_t) 1 << 22, (size_t) 1 << 20, false };
 
