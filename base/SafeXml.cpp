@@ -229,6 +229,9 @@ public:
             parsePiece (piece, pieceSize, true);
         }
 
+        if (complete && ! failed)
+            closeOpenElements();
+
         if (failed || fed == 0 || root == nullptr)
             return {};
 
@@ -250,8 +253,9 @@ private:
         if (XML_Parse (parser, piece, (int) pieceSize, last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK)
             return ! last;
 
-        // The parser is stopped on purpose once the root element has closed.
-        if (! failed && root != nullptr && XML_GetErrorCode (parser) == XML_ERROR_ABORTED)
+        // The parser is stopped on purpose once the root element has closed, or once nothing
+        // more can be kept.
+        if (! failed && (root != nullptr || complete) && XML_GetErrorCode (parser) == XML_ERROR_ABORTED)
             stopped = true;
         else
             failed = true;
@@ -304,6 +308,36 @@ private:
             fail();
 
         return false;
+    }
+
+    bool nothingMoreFits() const
+    {
+        if (elements >= limits.maxElements)
+            return true;
+
+        for (auto frame = open.rbegin(); frame != open.rend(); ++frame)
+            if (frame->children.size() < limits.maxChildrenPerElement)
+                return false;
+
+        return true;
+    }
+
+    // Closes the elements still open, as their end tags would.
+    void closeOpenElements()
+    {
+        while (! open.empty())
+        {
+            auto frame = std::move (open.back());
+            open.pop_back();
+
+            for (auto child = frame.children.rbegin(); child != frame.children.rend(); ++child)
+                frame.element->prependChildElement (child->release());
+
+            if (open.empty())
+                root = std::move (frame.element);
+            else
+                open.back().children.push_back (std::move (frame.element));
+        }
     }
 
     void addChild (std::unique_ptr<juce::XmlElement> child)
@@ -362,6 +396,15 @@ private:
         if (! b.admit (count))
         {
             b.skipped = 1;
+
+            // Once no open element can take another child, nothing further can reach the
+            // tree: the rest of the document is not read.
+            if (b.nothingMoreFits())
+            {
+                b.complete = true;
+                XML_StopParser (b.parser, XML_FALSE);
+            }
+
             return;
         }
 
@@ -458,7 +501,7 @@ private:
     std::string text;
     std::unique_ptr<juce::XmlElement> root;
     size_t fed = 0, elements = 0, attributeTotal = 0, skipped = 0;
-    bool failed = false, stopped = false, ended = false, withStandIns = false;
+    bool failed = false, stopped = false, ended = false, complete = false, withStandIns = false;
 };
 
 // Pieces grow from 1 MiB by doubling: expat scans an unfinished token again with each piece,

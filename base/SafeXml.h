@@ -10,7 +10,8 @@ namespace vellmox
 // What one kind of document may cost: its length, the elements (text elements included) and
 // attributes it holds in all, and the children of any one element. Past a count bound the
 // reader either refuses the document, or, with dropExcess, leaves out each further element
-// with all it holds and reads on (the length bound always refuses).
+// with all it holds and reads on; once no open element can take another child, it stops
+// there and keeps what it has (the length bound always refuses).
 struct XmlLimits
 {
     size_t maxBytes;

@@ -408,6 +408,12 @@ TEST (HostileXml, ExcessLeftOutTakesItsWholeSubtreeAndReadingGoesOn)
     // A document that is not well-formed after the excess is still refused.
     const std::string broken = "<R><M><L/><L/><L/><L/><L></M></R>";
     EXPECT_EQ (vellmox::parseXmlSafely (broken.data(), broken.size(), limits), nullptr);
+
+    // Once no open element can take more, the rest is not read: a flood costs only the bound.
+    const std::string full = "<R a=\"1\"><A/><B/><C/><D/>" + std::string (1 << 20, '<');
+    xml = vellmox::parseXmlSafely (full.data(), full.size(), limits);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), "<R a=\"1\"><A/><B/><C/></R>");
 }
 
 TEST (HostileXml, ReferencesSplitAcrossPiecesReadRight)
