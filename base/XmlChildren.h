@@ -39,6 +39,17 @@ public:
         return add (std::make_unique<juce::XmlElement> (tagName));
     }
 
+    juce::XmlElement* addNew (const char* tagName)
+    {
+        return addNew (juce::String (tagName));
+    }
+
+    // For long runs of one tag: the name is not looked up in the string pool for each child.
+    juce::XmlElement* addNew (const juce::Identifier& tagName)
+    {
+        return add (std::make_unique<juce::XmlElement> (tagName));
+    }
+
     void finish()
     {
         for (auto child = pending.rbegin(); child != pending.rend(); ++child)

@@ -219,8 +219,10 @@ void VellmoxProcessor::writeState (juce::MemoryBlock& destination)
         locks.reserve (count);
         auto index = mutationEngine.lockedIndices.begin();
 
+        const juce::Identifier tag ("L"), attribute ("i");
+
         for (size_t i = 0; i < count; ++i, ++index)
-            locks.addNew ("L")->setAttribute ("i", *index);
+            locks.addNew (tag)->setAttribute (attribute, *index);
     }
 
     auto* ui = children.addNew ("UI");

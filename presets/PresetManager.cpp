@@ -165,7 +165,8 @@ float readIntensity (const juce::XmlElement& element)
 
 bool isDecodableBase64 (const juce::String& text)
 {
-    juce::MemoryOutputStream decoded (256);
+    // Room for the whole result at once: the stream grows by at most 1 MiB a step otherwise.
+    juce::MemoryOutputStream decoded ((size_t) text.length() / 4 * 3 + 256);
     return juce::Base64::convertFromBase64 (decoded, text);
 }
 
@@ -250,8 +251,10 @@ std::unique_ptr<juce::XmlElement> presetXml (const PresetManager::Preset& preset
         vellmox::XmlChildAppender locks (*children.addNew ("LockedParams"));
         locks.reserve (preset.lockedParams.size());
 
+        const juce::Identifier tag ("Param"), attribute ("index");
+
         for (auto index : preset.lockedParams)
-            locks.addNew ("Param")->setAttribute ("index", index);
+            locks.addNew (tag)->setAttribute (attribute, index);
     }
 
     if (! preset.parameterGroups.empty())
@@ -259,12 +262,14 @@ std::unique_ptr<juce::XmlElement> presetXml (const PresetManager::Preset& preset
         vellmox::XmlChildAppender groups (*children.addNew ("ParameterGroups"));
         groups.reserve (preset.parameterGroups.size());
 
+        const juce::Identifier tag ("PG"), g ("g"), s ("s"), p ("p");
+
         for (auto& entry : preset.parameterGroups)
         {
-            auto* pg = groups.addNew ("PG");
-            pg->setAttribute ("g", entry.group);
-            pg->setAttribute ("s", entry.subgroup);
-            pg->setAttribute ("p", entry.parameter);
+            auto* pg = groups.addNew (tag);
+            pg->setAttribute (g, entry.group);
+            pg->setAttribute (s, entry.subgroup);
+            pg->setAttribute (p, entry.parameter);
         }
     }
 
@@ -525,6 +530,7 @@ void PresetManager::saveFavorites() const
     {
         vellmox::XmlChildAppender children (root);
         children.reserve ((size_t) favourites.size());
+        const juce::Identifier tag ("F"), cat ("cat"), nameAttribute ("name");
 
         for (auto& key : favourites)
         {
@@ -533,9 +539,9 @@ void PresetManager::saveFavorites() const
             if (! splitFavoriteKey (key, category, name))
                 continue;
 
-            auto* entry = children.addNew ("F");
-            entry->setAttribute ("cat", category);
-            entry->setAttribute ("name", name);
+            auto* entry = children.addNew (tag);
+            entry->setAttribute (cat, category);
+            entry->setAttribute (nameAttribute, name);
         }
     }
 
