@@ -165,9 +165,24 @@ float readIntensity (const juce::XmlElement& element)
 
 bool isDecodableBase64 (const juce::String& text)
 {
-    // Room for the whole result at once: the stream grows by at most 1 MiB a step otherwise.
-    juce::MemoryOutputStream decoded ((size_t) text.length() / 4 * 3 + 256);
-    return juce::Base64::convertFromBase64 (decoded, text);
+    // What Base64::convertFromBase64 accepts, checked without decoding: whole groups of four
+    // characters of the table, "=" only in a group's last two places.
+    const auto* bytes = text.toRawUTF8();
+    const auto size = text.getNumBytesAsUTF8();
+
+    if (size % 4 != 0)
+        return false;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto c = bytes[i];
+
+        if (! ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
+               || (c == '=' && i % 4 >= 2)))
+            return false;
+    }
+
+    return true;
 }
 
 //==============================================================================

@@ -140,3 +140,21 @@ TEST_F (PresetFolders, FavouritesStopAtWhatTheirFileCanHold)
     EXPECT_TRUE (makeManager()->isFavorite ("Dev", "One more"));
     EXPECT_FALSE (makeManager()->isFavorite ("Dev", "P0"));
 }
+
+TEST_F (PresetFolders, StateTextIsKeptExactlyWhenTheFrameworkCanDecodeIt)
+{
+    auto manager = makeManager();
+
+    for (const char* text : { "AAECAwQ=", "AA==AAAA", "AAA=", "A=AA", "=AAA", "AAAA=", "AAAAA", "AA AA", "AA-_",
+                              "QUJD\xc3\xa9QQ==" })
+    {
+        const auto state = juce::String::fromUTF8 (text);
+        writeFile (manager->getPresetFile ("Dev", "S"), "<VellmoxPreset synthStateBase64=\"" + state + "\"/>");
+        juce::MemoryOutputStream decoded;
+        const bool decodable = juce::Base64::convertFromBase64 (decoded, state);
+
+        PresetManager::Preset loaded;
+        ASSERT_TRUE (manager->loadPreset ("Dev", "S", loaded)) << text;
+        EXPECT_EQ (loaded.synthStateBase64, decodable ? state : juce::String()) << text;
+    }
+}
