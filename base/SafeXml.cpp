@@ -4,9 +4,11 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vellmox
@@ -102,18 +104,76 @@ juce::String fromParsedText (const char* text, size_t size, bool withStandIns)
     return juce::String::fromUTF8 (restored.data(), (int) restored.size());
 }
 
+// The longest forbidden reference the rewrite recognises: "&#x" and eight digits and ";".
+constexpr size_t longestReference = 12;
+
+// Rewrites the references of a document that arrives in pieces. A piece that ends inside what
+// may be a reference keeps that tail back and puts it in front of the next piece.
+class ReferenceRewriter
+{
+public:
+    // The rewritten text of the next piece: either the piece itself or a rewritten copy.
+    std::pair<const char*, size_t> next (const char* data, size_t size, bool last)
+    {
+        if (! carry.empty())
+        {
+            joined.assign (carry);
+            joined.append (data, size);
+            carry.clear();
+            data = joined.data();
+            size = joined.size();
+        }
+
+        if (! last)
+        {
+            const auto window = std::min (size, longestReference - 1);
+
+            for (auto i = size; i > size - window; --i)
+            {
+                if (data[i - 1] == ';')
+                    break;
+
+                if (data[i - 1] == '&')
+                {
+                    carry.assign (data + i - 1, size - (i - 1));
+                    size = i - 1;
+                    break;
+                }
+            }
+        }
+
+        rewritten.clear();
+
+        if (replaceForbiddenReferences (data, size, rewritten))
+        {
+            anyReplaced = true;
+            return { rewritten.data(), rewritten.size() };
+        }
+
+        return { data, size };
+    }
+
+    bool anyReplaced = false;
+
+private:
+    std::string carry, joined, rewritten;
+};
+
 // Builds the framework's element tree from expat's events, the way the framework's own parser
 // shapes it: a run of character data between two pieces of markup becomes one text element
 // when it holds anything but white space (comments inside the run do not split it); every
-// CDATA section becomes a text element of its own.
+// CDATA section becomes a text element of its own. The document arrives in pieces.
 class TreeBuilder
 {
 public:
-    TreeBuilder()
-        : parser (XML_ParserCreate ("UTF-8"))
+    explicit TreeBuilder (const XmlLimits& limitsToUse)
+        : limits (limitsToUse), parser (XML_ParserCreate ("UTF-8"))
     {
         if (parser == nullptr)
+        {
+            failed = true;
             return;
+        }
 
         XML_SetUserData (parser, this);
         XML_SetElementHandler (parser, startElement, endElement);
@@ -133,24 +193,46 @@ public:
     TreeBuilder (const TreeBuilder&) = delete;
     TreeBuilder& operator= (const TreeBuilder&) = delete;
 
-    std::unique_ptr<juce::XmlElement> parse (const char* data, size_t size)
+    // Feeds the next piece; false once nothing more is wanted (the root has closed, the
+    // document is refused, or it has ended at a zero byte).
+    bool feed (const char* data, size_t size)
     {
-        if (parser == nullptr || size == 0 || size > maxXmlDocumentBytes)
-            return {};
+        if (ended || failed)
+            return false;
 
-        std::string rewritten;
-        withStandIns = replaceForbiddenReferences (data, size, rewritten);
-
-        if (withStandIns)
+        if (const auto* zero = static_cast<const char*> (std::memchr (data, 0, size)))
         {
-            data = rewritten.data();
-            size = rewritten.size();
+            size = (size_t) (zero - data);
+            ended = true;
         }
 
-        const auto status = XML_Parse (parser, data, (int) size, XML_TRUE);
+        fed += size;
 
-        // The parser is stopped on purpose once the root element has closed.
-        if (failed || root == nullptr || (status != XML_STATUS_OK && XML_GetErrorCode (parser) != XML_ERROR_ABORTED))
+        if (fed > limits.maxBytes)
+            return fail(), false;
+
+        const auto [piece, pieceSize] = rewriter.next (data, size, ended);
+        withStandIns = withStandIns || rewriter.anyReplaced;
+
+        if (! parsePiece (piece, pieceSize, ended))
+            return false;
+
+        return ! ended;
+    }
+
+    std::unique_ptr<juce::XmlElement> finish()
+    {
+        if (! ended && ! failed && ! stopped)
+        {
+            const auto [piece, pieceSize] = rewriter.next ("", 0, true);
+            withStandIns = withStandIns || rewriter.anyReplaced;
+            parsePiece (piece, pieceSize, true);
+        }
+
+        if (complete && ! failed)
+            closeOpenElements();
+
+        if (failed || fed == 0 || root == nullptr)
             return {};
 
         return std::move (root);
@@ -163,6 +245,24 @@ private:
         std::vector<std::unique_ptr<juce::XmlElement>> children;
     };
 
+    bool parsePiece (const char* piece, size_t pieceSize, bool last)
+    {
+        if (failed || stopped)
+            return false;
+
+        if (XML_Parse (parser, piece, (int) pieceSize, last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK)
+            return ! last;
+
+        // The parser is stopped on purpose once the root element has closed, or once nothing
+        // more can be kept.
+        if (! failed && (root != nullptr || complete) && XML_GetErrorCode (parser) == XML_ERROR_ABORTED)
+            stopped = true;
+        else
+            failed = true;
+
+        return false;
+    }
+
     juce::String fromParsed (const char* value) const
     {
         return fromParsedText (value, std::strlen (value), withStandIns);
@@ -170,16 +270,86 @@ private:
 
     static TreeBuilder& self (void* userData) { return *static_cast<TreeBuilder*> (userData); }
 
+    // Names repeat from element to element; each is looked up in the framework's global
+    // string pool only once per document.
+    const juce::Identifier& identifierOf (const char* name)
+    {
+        auto found = names.find (name);
+
+        if (found == names.end())
+            found = names.emplace (name, juce::Identifier (juce::String::fromUTF8 (name))).first;
+
+        return found->second;
+    }
+
     void fail()
     {
         failed = true;
-        XML_StopParser (parser, XML_FALSE);
+
+        if (parser != nullptr)
+            XML_StopParser (parser, XML_FALSE);
+    }
+
+    // Whether one more element with this many attributes fits under the open element; past a
+    // bound the document is refused, or (dropExcess) the element is left out.
+    bool admit (size_t attributes)
+    {
+        const auto siblings = open.empty() ? 0 : open.back().children.size();
+
+        if (elements < limits.maxElements && siblings < limits.maxChildrenPerElement
+            && attributes <= limits.maxAttributes - std::min (limits.maxAttributes, attributeTotal))
+        {
+            ++elements;
+            attributeTotal += attributes;
+            return true;
+        }
+
+        if (! limits.dropExcess)
+            fail();
+
+        return false;
+    }
+
+    bool nothingMoreFits() const
+    {
+        if (elements >= limits.maxElements)
+            return true;
+
+        for (auto frame = open.rbegin(); frame != open.rend(); ++frame)
+            if (frame->children.size() < limits.maxChildrenPerElement)
+                return false;
+
+        return true;
+    }
+
+    // Closes the elements still open, as their end tags would.
+    void closeOpenElements()
+    {
+        while (! open.empty())
+        {
+            auto frame = std::move (open.back());
+            open.pop_back();
+
+            for (auto child = frame.children.rbegin(); child != frame.children.rend(); ++child)
+                frame.element->prependChildElement (child->release());
+
+            if (open.empty())
+                root = std::move (frame.element);
+            else
+                open.back().children.push_back (std::move (frame.element));
+        }
     }
 
     void addChild (std::unique_ptr<juce::XmlElement> child)
     {
         if (! open.empty())
             open.back().children.push_back (std::move (child));
+    }
+
+    void addText (const juce::String& content)
+    {
+        if (! open.empty() && admit (0))
+            addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
     }
 
     void flushText()
@@ -191,7 +361,7 @@ private:
         text.clear();
 
         if (content.containsNonWhitespaceChars())
-            addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
+            addText (content);
     }
 
     static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
@@ -201,22 +371,47 @@ private:
         if (b.failed)
             return;
 
-        if ((int) b.open.size() >= maxXmlNestingDepth)
+        if ((int) (b.open.size() + b.skipped) >= maxXmlNestingDepth)
             return b.fail();
+
+        if (b.skipped > 0)
+        {
+            ++b.skipped;
+            return;
+        }
 
         b.flushText();
 
-        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
-        int count = 0;
+        if (b.failed)
+            return;
+
+        size_t count = 0;
 
         for (auto** a = attributes; a[0] != nullptr; a += 2)
-        {
-            if (++count > maxXmlAttributesPerElement)
-                return b.fail();
+            ++count;
 
-            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])),
-                                   b.fromParsed (a[1]));
+        if (count > (size_t) maxXmlAttributesPerElement)
+            return b.fail();
+
+        if (! b.admit (count))
+        {
+            b.skipped = 1;
+
+            // Once no open element can take another child, nothing further can reach the
+            // tree: the rest of the document is not read.
+            if (b.nothingMoreFits())
+            {
+                b.complete = true;
+                XML_StopParser (b.parser, XML_FALSE);
+            }
+
+            return;
         }
+
+        auto element = std::make_unique<juce::XmlElement> (b.identifierOf (name));
+
+        for (auto** a = attributes; a[0] != nullptr; a += 2)
+            element->setAttribute (b.identifierOf (a[0]), b.fromParsed (a[1]));
 
         b.open.push_back ({ std::move (element), {} });
     }
@@ -228,7 +423,16 @@ private:
         if (b.failed || b.open.empty())
             return;
 
+        if (b.skipped > 0)
+        {
+            --b.skipped;
+            return;
+        }
+
         b.flushText();
+
+        if (b.failed)
+            return;
 
         auto frame = std::move (b.open.back());
         b.open.pop_back();
@@ -252,26 +456,36 @@ private:
     {
         auto& b = self (userData);
 
-        if (! b.failed && ! b.open.empty())
+        if (! b.failed && ! b.open.empty() && b.skipped == 0)
             b.text.append (data, (size_t) length);
     }
 
     static void XMLCALL startCdata (void* userData)
     {
-        self (userData).flushText();
+        auto& b = self (userData);
+
+        if (! b.failed && b.skipped == 0)
+            b.flushText();
     }
 
     static void XMLCALL endCdata (void* userData)
     {
         auto& b = self (userData);
+
+        if (b.failed || b.skipped > 0)
+            return;
+
         auto content = fromParsedText (b.text.data(), b.text.size(), b.withStandIns);
         b.text.clear();
-        b.addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
+        b.addText (content);
     }
 
     static void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_Char*)
     {
-        self (userData).flushText();
+        auto& b = self (userData);
+
+        if (! b.failed && b.skipped == 0)
+            b.flushText();
     }
 
     static void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
@@ -279,16 +493,51 @@ private:
         self (userData).fail();
     }
 
+    const XmlLimits limits;
     XML_Parser parser;
+    ReferenceRewriter rewriter;
     std::vector<Frame> open;
+    std::unordered_map<std::string, juce::Identifier> names;
     std::string text;
     std::unique_ptr<juce::XmlElement> root;
-    bool failed = false;
-    bool withStandIns = false;
+    size_t fed = 0, elements = 0, attributeTotal = 0, skipped = 0;
+    bool failed = false, stopped = false, ended = false, complete = false, withStandIns = false;
 };
+
+// Pieces grow from 1 MiB by doubling: expat scans an unfinished token again with each piece,
+// so a long attribute (a plug-in's state) costs about twice its length, not its square.
+constexpr size_t firstPieceBytes = (size_t) 1 << 20;
+
+bool countsFit (const juce::XmlElement& element, const XmlLimits& limits, int depth,
+                size_t& elements, size_t& attributes)
+{
+    if (depth > maxXmlNestingDepth)
+        return false;
+
+    ++elements;
+
+    if (! element.isTextElement())
+    {
+        const auto count = (size_t) element.getNumAttributes();
+
+        if (count > (size_t) maxXmlAttributesPerElement)
+            return false;
+
+        attributes += count;
+    }
+
+    size_t children = 0;
+
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        if (++children > limits.maxChildrenPerElement
+            || ! countsFit (*child, limits, depth + 1, elements, attributes))
+            return false;
+
+    return elements <= limits.maxElements && attributes <= limits.maxAttributes;
+}
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* utf8, size_t sizeInBytes)
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* utf8, size_t sizeInBytes, const XmlLimits& limits)
 {
     if (utf8 == nullptr)
         return {};
@@ -298,26 +547,42 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* utf8, size_t sizeI
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, sizeInBytes)))
         sizeInBytes = (size_t) (zero - text);
 
-    return TreeBuilder().parse (text, sizeInBytes);
-}
-
-std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
-{
-    const auto* utf8 = text.toRawUTF8();
-    return parseXmlSafely (utf8, std::strlen (utf8));
-}
-
-std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file)
-{
-    const auto read = readRegularFile (file, maxXmlDocumentBytes);
-
-    if (read.status != FileReadStatus::ok || read.data.isEmpty())
+    if (sizeInBytes == 0 || sizeInBytes > limits.maxBytes)
         return {};
 
-    return parseXmlSafely (read.data.getData(), read.data.getSize());
+    TreeBuilder builder (limits);
+
+    for (size_t offset = 0, piece = firstPieceBytes; offset < sizeInBytes; offset += piece, piece *= 2)
+        if (! builder.feed (text + offset, std::min (piece, sizeInBytes - offset)))
+            break;
+
+    return builder.finish();
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlFromBinarySafely (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, const XmlLimits& limits)
+{
+    const auto* utf8 = text.toRawUTF8();
+    return parseXmlSafely (utf8, std::strlen (utf8), limits);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file, const XmlLimits& limits)
+{
+    TreeBuilder builder (limits);
+    bool wantsMore = true;
+
+    const auto status = readRegularFileInPieces (file, limits.maxBytes, [&] (const char* data, size_t size)
+    {
+        return wantsMore = builder.feed (data, size);
+    });
+
+    // The reader stops early when the builder needs nothing more; that is no read failure.
+    if (status != FileReadStatus::ok && ! (status == FileReadStatus::failed && ! wantsMore))
+        return {};
+
+    return builder.finish();
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFromBinarySafely (const void* data, int sizeInBytes, const XmlLimits& limits)
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
 
@@ -329,7 +594,27 @@ std::unique_ptr<juce::XmlElement> parseXmlFromBinarySafely (const void* data, in
     if (stringLength <= 0)
         return {};
 
-    return parseXmlSafely (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, stringLength));
+    return parseXmlSafely (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, stringLength), limits);
+}
+
+bool xmlFitsCounts (const juce::XmlElement& root, const XmlLimits& limits)
+{
+    size_t elements = 0, attributes = 0;
+    return countsFit (root, limits, 1, elements, attributes);
+}
+
+bool writeXmlFileWithinLimits (const juce::File& target, const juce::XmlElement& xml, const XmlLimits& limits)
+{
+    if (! xmlFitsCounts (xml, limits))
+        return false;
+
+    juce::MemoryOutputStream bytes;
+    xml.writeTo (bytes, juce::XmlElement::TextFormat());
+
+    if (bytes.getDataSize() > limits.maxBytes)
+        return false;
+
+    return writeFileAtomically (target, bytes.getData(), bytes.getDataSize());
 }
 
 bool decodeFrameworkBase64 (const juce::String& text, juce::MemoryBlock& result)

@@ -2,13 +2,21 @@
 
 #include "engine/MessageThreadAccess.h"
 #include "base/SafeXml.h"
+#include "base/XmlChildren.h"
 #include "library/PluginScan.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
 namespace
 {
+// The length of MemoryBlock::toBase64Encoding's text for a block of this many bytes.
+size_t frameworkBase64Length (size_t bytes)
+{
+    return (size_t) juce::String ((juce::uint64) bytes).length() + 1 + (bytes * 8 + 5) / 6;
+}
+
 // The real path of what lies at the path, links resolved; empty when it cannot be resolved.
 juce::String resolvedPath (const juce::String& path)
 {
@@ -159,12 +167,16 @@ void VellmoxProcessor::writeState (juce::MemoryBlock& destination)
     if (mainComponent != nullptr && editorLink.pushState)
         editorLink.pushState (*mainComponent);
 
+    const auto& limits = vellmox::hostStateXmlLimits;
     juce::XmlElement root ("VELLMOX");
+    vellmox::XmlChildAppender children (root);
 
     if (hasHostedPlugin)
-        root.addChildElement (hostedDescription.createXml().release());
+        children.add (hostedDescription.createXml());
 
     pluginSlot.suspendAudio();
+
+    juce::String stateText;
 
     if (auto* plugin = pluginSlot.instance.get())
     {
@@ -179,33 +191,60 @@ void VellmoxProcessor::writeState (juce::MemoryBlock& destination)
             pluginState.reset();
         }
 
-        if (pluginState.getSize() > 0)
-            root.createNewChildElement ("STATE")->setAttribute ("data", pluginState.toBase64Encoding());
+        // A state whose text alone would pass the reader's bound is left out unencoded.
+        if (pluginState.getSize() > 0 && frameworkBase64Length (pluginState.getSize()) < limits.maxBytes)
+            stateText = pluginState.toBase64Encoding();
     }
-    else if (hasHostedPlugin && unresolvedStateBase64.isNotEmpty())
+    else if (hasHostedPlugin)
     {
-        root.createNewChildElement ("STATE")->setAttribute ("data", unresolvedStateBase64);
+        stateText = unresolvedStateBase64;
     }
 
     pluginSlot.resumeAudio();
 
-    auto* mutation = root.createNewChildElement ("MUTATION");
+    auto* state = stateText.isNotEmpty() ? children.addNew ("STATE") : nullptr;
+
+    if (state != nullptr)
+        state->setAttribute ("data", stateText);
+
+    stateText = {};
+
+    auto* mutation = children.addNew ("MUTATION");
     mutation->setAttribute ("intensity", (double) mutationEngine.intensity);
 
-    for (auto index : mutationEngine.lockedIndices)
-        mutation->createNewChildElement ("L")->setAttribute ("i", index);
+    {
+        // The reader keeps no more locks than this; the lowest are written.
+        vellmox::XmlChildAppender locks (*mutation);
+        const auto count = std::min (mutationEngine.lockedIndices.size(), limits.maxChildrenPerElement);
+        locks.reserve (count);
+        auto index = mutationEngine.lockedIndices.begin();
 
-    auto* ui = root.createNewChildElement ("UI");
+        const juce::Identifier tag ("L"), attribute ("i");
+
+        for (size_t i = 0; i < count; ++i, ++index)
+            locks.addNew (tag)->setAttribute (attribute, *index);
+    }
+
+    auto* ui = children.addNew ("UI");
     ui->setAttribute ("colour", backgroundColour);
     ui->setAttribute ("w", editorWidth);
     ui->setAttribute ("h", editorHeight);
+    children.finish();
 
     copyXmlToBinary (root, destination);
+
+    // A block is one the reader takes back whole: when the plug-in's state takes the text past
+    // the bound, the block goes without it, keeping the plug-in, the locks and the settings.
+    if (state != nullptr && destination.getSize() > limits.maxBytes + 9)
+    {
+        root.removeChildElement (state, true);
+        copyXmlToBinary (root, destination);
+    }
 }
 
 std::optional<RestoredState> VellmoxProcessor::readState (const void* data, int sizeInBytes)
 {
-    const auto xml = vellmox::parseXmlFromBinarySafely (data, sizeInBytes);
+    const auto xml = vellmox::parseXmlFromBinarySafely (data, sizeInBytes, vellmox::hostStateXmlLimits);
 
     if (xml == nullptr || xml->getTagName() != "VELLMOX")
         return std::nullopt;

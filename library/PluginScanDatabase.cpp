@@ -143,7 +143,7 @@ void PluginScanDatabase::loadKnownPlugins()
     if (! knownPluginsFile.existsAsFile())
         return;
 
-    if (auto xml = vellmox::parseXmlFileSafely (knownPluginsFile))
+    if (auto xml = vellmox::parseXmlFileSafely (knownPluginsFile, vellmox::knownPluginsXmlLimits))
         knownList.recreateFromXml (*xml);
 }
 

@@ -162,7 +162,7 @@ bool SubprocessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
         return report ("EMPTY");
     }
 
-    const auto root = vellmox::parseXmlSafely (output);
+    const auto root = vellmox::parseXmlSafely (output, vellmox::scannerOutputXmlLimits);
 
     if (root == nullptr || root->getTagName() != "PLUGINS")
         return report ("BAD_OUTPUT");

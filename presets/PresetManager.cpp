@@ -4,6 +4,7 @@
 #include "base/FileAccess.h"
 #include "base/FileMove.h"
 #include "base/SafeXml.h"
+#include "base/XmlChildren.h"
 #include "presets/LetterDigitTable.h"
 
 #include <fcntl.h>
@@ -164,14 +165,30 @@ float readIntensity (const juce::XmlElement& element)
 
 bool isDecodableBase64 (const juce::String& text)
 {
-    juce::MemoryOutputStream decoded (256);
-    return juce::Base64::convertFromBase64 (decoded, text);
+    // What Base64::convertFromBase64 accepts, checked without decoding: whole groups of four
+    // characters of the table, "=" only in a group's last two places.
+    const auto* bytes = text.toRawUTF8();
+    const auto size = text.getNumBytesAsUTF8();
+
+    if (size % 4 != 0)
+        return false;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto c = bytes[i];
+
+        if (! ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
+               || (c == '=' && i % 4 >= 2)))
+            return false;
+    }
+
+    return true;
 }
 
 //==============================================================================
-bool writeXmlReplacing (const juce::XmlElement& root, const juce::File& target)
+bool writeXmlReplacing (const juce::XmlElement& root, const juce::File& target, const vellmox::XmlLimits& limits)
 {
-    return vellmox::writeXmlFileAtomically (target, root);
+    return vellmox::writeXmlFileWithinLimits (target, root, limits);
 }
 
 bool copyReplacing (const juce::File& source, const juce::File& target)
@@ -243,25 +260,51 @@ std::unique_ptr<juce::XmlElement> presetXml (const PresetManager::Preset& preset
     if (preset.customColor != 0)
         root->setAttribute ("customColor", (int) (juce::int32) preset.customColor);
 
-    auto* locks = root->createNewChildElement ("LockedParams");
+    vellmox::XmlChildAppender children (*root);
 
-    for (auto index : preset.lockedParams)
-        locks->createNewChildElement ("Param")->setAttribute ("index", index);
+    {
+        vellmox::XmlChildAppender locks (*children.addNew ("LockedParams"));
+        locks.reserve (preset.lockedParams.size());
+
+        const juce::Identifier tag ("Param"), attribute ("index");
+
+        for (auto index : preset.lockedParams)
+            locks.addNew (tag)->setAttribute (attribute, index);
+    }
 
     if (! preset.parameterGroups.empty())
     {
-        auto* groups = root->createNewChildElement ("ParameterGroups");
+        vellmox::XmlChildAppender groups (*children.addNew ("ParameterGroups"));
+        groups.reserve (preset.parameterGroups.size());
+
+        const juce::Identifier tag ("PG"), g ("g"), s ("s"), p ("p");
 
         for (auto& entry : preset.parameterGroups)
         {
-            auto* pg = groups->createNewChildElement ("PG");
-            pg->setAttribute ("g", entry.group);
-            pg->setAttribute ("s", entry.subgroup);
-            pg->setAttribute ("p", entry.parameter);
+            auto* pg = groups.addNew (tag);
+            pg->setAttribute (g, entry.group);
+            pg->setAttribute (s, entry.subgroup);
+            pg->setAttribute (p, entry.parameter);
         }
     }
 
+    children.finish();
     return root;
+}
+
+// A preset is saved only when loadPreset can read it back. Its state text alone decides most
+// oversized ones, before any of the document is built.
+bool writePreset (const PresetManager::Preset& preset, const juce::File& target)
+{
+    const auto& limits = vellmox::presetXmlLimits;
+
+    if ((size_t) preset.synthStateBase64.getNumBytesAsUTF8() >= limits.maxBytes
+        || preset.lockedParams.size() > limits.maxChildrenPerElement
+        || preset.parameterGroups.size() > limits.maxChildrenPerElement)
+        return false;
+
+    target.getParentDirectory().createDirectory();
+    return writeXmlReplacing (*presetXml (preset), target, limits);
 }
 } // namespace
 
@@ -336,9 +379,7 @@ bool PresetManager::savePreset (const Preset& preset)
     if (preset.name.isEmpty() || preset.category.isEmpty())
         return false;
 
-    const auto file = getPresetFile (preset.category, preset.name);
-    file.getParentDirectory().createDirectory();
-    return writeXmlReplacing (*presetXml (preset), file);
+    return writePreset (preset, getPresetFile (preset.category, preset.name));
 }
 
 bool PresetManager::savePresetOver (const juce::String& listedCategory, const juce::String& listedName, const Preset& preset)
@@ -349,8 +390,7 @@ bool PresetManager::savePresetOver (const juce::String& listedCategory, const ju
         || ! findPresetEntry (presetsDir, listedCategory, listedName, file))
         return false;
 
-    file.getParentDirectory().createDirectory();
-    return writeXmlReplacing (*presetXml (preset), file);
+    return writePreset (preset, file);
 }
 
 bool PresetManager::loadPreset (const juce::String& category, const juce::String& name, Preset& result) const
@@ -360,7 +400,7 @@ bool PresetManager::loadPreset (const juce::String& category, const juce::String
     if (! findPresetEntry (presetsDir, category, name, file) || ! file.existsAsFile())
         return false;
 
-    const auto xml = vellmox::parseXmlFileSafely (file);
+    const auto xml = vellmox::parseXmlFileSafely (file, vellmox::presetXmlLimits);
 
     if (xml == nullptr || xml->getTagName() != presetRootTag)
         return false;
@@ -444,6 +484,11 @@ void PresetManager::setFavorite (const juce::String& category, const juce::Strin
 {
     const auto key = favoriteKey (category, name);
 
+    // favorites.xml holds no more than its reader takes.
+    if (shouldBeFavorite && ! favourites.contains (key)
+        && (size_t) favourites.size() >= vellmox::favoritesXmlLimits.maxChildrenPerElement)
+        return;
+
     if (shouldBeFavorite)
         favourites.addIfNotAlreadyThere (key);
     else
@@ -474,7 +519,7 @@ void PresetManager::loadFavorites()
 {
     favourites.clear();
 
-    const auto xml = vellmox::parseXmlFileSafely (favoritesFile);
+    const auto xml = vellmox::parseXmlFileSafely (favoritesFile, vellmox::favoritesXmlLimits);
 
     if (xml == nullptr || xml->getTagName() != favoritesRootTag)
         return;
@@ -497,19 +542,25 @@ void PresetManager::saveFavorites() const
     juce::XmlElement root (favoritesRootTag);
     root.setAttribute ("version", 1);
 
-    for (auto& key : favourites)
     {
-        juce::String category, name;
+        vellmox::XmlChildAppender children (root);
+        children.reserve ((size_t) favourites.size());
+        const juce::Identifier tag ("F"), cat ("cat"), nameAttribute ("name");
 
-        if (! splitFavoriteKey (key, category, name))
-            continue;
+        for (auto& key : favourites)
+        {
+            juce::String category, name;
 
-        auto* entry = root.createNewChildElement ("F");
-        entry->setAttribute ("cat", category);
-        entry->setAttribute ("name", name);
+            if (! splitFavoriteKey (key, category, name))
+                continue;
+
+            auto* entry = children.addNew (tag);
+            entry->setAttribute (cat, category);
+            entry->setAttribute (nameAttribute, name);
+        }
     }
 
-    writeXmlReplacing (root, favoritesFile);
+    writeXmlReplacing (root, favoritesFile, vellmox::favoritesXmlLimits);
 }
 
 //==============================================================================

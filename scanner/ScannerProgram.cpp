@@ -6,10 +6,13 @@
 // is written while the framework still runs: a plug-in that crashes or hangs while it is
 // unloaded at shutdown can no longer take the result with it.
 #include "base/DirectoryListing.h"
+#include "base/SafeXml.h"
+#include "base/XmlChildren.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -74,8 +77,14 @@ int scanPluginFile (const juce::String& formatName, const juce::String& file)
 
     juce::XmlElement root ("PLUGINS");
 
-    for (auto* description : found)
-        root.addChildElement (description->createXml().release());
+    {
+        // The library reads no more classes than this from one file.
+        vellmox::XmlChildAppender children (root);
+        const auto count = std::min ((size_t) found.size(), vellmox::maxScannedPluginClasses);
+
+        for (size_t i = 0; i < count; ++i)
+            children.add (found.getUnchecked ((int) i)->createXml());
+    }
 
     writeDocument (root, document);
     return 0;

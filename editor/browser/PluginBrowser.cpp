@@ -768,7 +768,7 @@ void PluginBrowserContent::loadBrowserState()
     if (! file.existsAsFile())
         return;
 
-    const auto state = vellmox::parseXmlFileSafely (file);
+    const auto state = vellmox::parseXmlFileSafely (file, vellmox::browserStateXmlLimits);
 
     if (state == nullptr || state->getTagName() != "BrowserState")
         return;

@@ -50,7 +50,7 @@ std::string frameworkBinary (const std::string& text)
 
 std::unique_ptr<juce::XmlElement> parse (const std::string& text)
 {
-    return vellmox::parseXmlSafely (text.data(), text.size());
+    return vellmox::parseXmlSafely (text.data(), text.size(), vellmox::otherXmlLimits);
 }
 
 const std::string bom = "\xef\xbb\xbf";
@@ -117,39 +117,39 @@ TEST (HostileXml, FrameworkBinaryStateIsReadWithinItsLength)
 {
     // The 12-byte state that made the old nesting scan read past its buffer.
     const std::string tiny ("\x56\x43\x32\x21\x04\x00\x00\x00<?\xff>", 12);
-    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (tiny.data(), (int) tiny.size()), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (tiny.data(), (int) tiny.size(), vellmox::hostStateXmlLimits), nullptr);
 
     const auto good = frameworkBinary ("<VELLMOX a=\"\xc3\xa9\"/>");
-    auto xml = vellmox::parseXmlFromBinarySafely (good.data(), (int) good.size());
+    auto xml = vellmox::parseXmlFromBinarySafely (good.data(), (int) good.size(), vellmox::hostStateXmlLimits);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("a"), juce::String::fromUTF8 ("\xc3\xa9"));
 
     // A length that cuts a two-byte character in half, and a block cut short of its length.
     auto cut = good;
     cut[4] = (char) 16;
-    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (cut.data(), (int) cut.size()), nullptr);
-    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (good.data(), 8 + 16), nullptr);
-    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (good.data(), 8), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (cut.data(), (int) cut.size(), vellmox::hostStateXmlLimits), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (good.data(), 8 + 16, vellmox::hostStateXmlLimits), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFromBinarySafely (good.data(), 8, vellmox::hostStateXmlLimits), nullptr);
 }
 
 TEST (HostileXml, FilesAreReadWhole)
 {
     auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("hostile.xml");
 
-    EXPECT_EQ (vellmox::parseXmlFileSafely (file), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFileSafely (file, vellmox::otherXmlLimits), nullptr);
 
     file.replaceWithData ("", 0);
-    EXPECT_EQ (vellmox::parseXmlFileSafely (file), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFileSafely (file, vellmox::otherXmlLimits), nullptr);
 
     const auto text = bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<R a=\"1\">\r\n  <C/>\r\n</R>\r\n";
     file.replaceWithData (text.data(), text.size());
-    auto xml = vellmox::parseXmlFileSafely (file);
+    auto xml = vellmox::parseXmlFileSafely (file, vellmox::otherXmlLimits);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumChildElements(), 1);
 
     // A UTF-16 file is not UTF-8.
     file.replaceWithData ("\xff\xfe<\0a\0/\0>\0", 10);
-    EXPECT_EQ (vellmox::parseXmlFileSafely (file), nullptr);
+    EXPECT_EQ (vellmox::parseXmlFileSafely (file, vellmox::otherXmlLimits), nullptr);
     file.deleteFile();
 }
 
@@ -170,7 +170,7 @@ TEST (HostileXml, WhatTheFrameworkWritesReadsBackTheSame)
 
     for (auto format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine() })
     {
-        auto xml = vellmox::parseXmlSafely (root.toString (format));
+        auto xml = vellmox::parseXmlSafely (root.toString (format), vellmox::otherXmlLimits);
         ASSERT_NE (xml, nullptr);
         EXPECT_TRUE (xml->isEquivalentTo (&root, false)) << xml->toString();
     }
@@ -191,7 +191,7 @@ TEST (HostileXml, WellFormedDocumentsGiveTheFrameworkParsersTree)
     for (auto* document : documents)
     {
         const auto text = juce::String::fromUTF8 (document);
-        auto ours = vellmox::parseXmlSafely (text);
+        auto ours = vellmox::parseXmlSafely (text, vellmox::otherXmlLimits);
         auto theirs = juce::parseXML (text);
         ASSERT_NE (ours, nullptr) << document;
         ASSERT_NE (theirs, nullptr) << document;
@@ -199,7 +199,7 @@ TEST (HostileXml, WellFormedDocumentsGiveTheFrameworkParsersTree)
     }
 
     // A processing instruction ends a text run (the framework's parser loops for ever on this).
-    auto split = vellmox::parseXmlSafely ("<a>x<?pi data?>y</a>");
+    auto split = vellmox::parseXmlSafely ("<a>x<?pi data?>y</a>", vellmox::otherXmlLimits);
     ASSERT_NE (split, nullptr);
     ASSERT_EQ (split->getNumChildElements(), 2);
     EXPECT_EQ (split->getChildElement (0)->getText(), "x");
@@ -256,4 +256,194 @@ TEST (HostileXml, FiniteDoubleAttributeSurvivesLongExponents)
     }
 
     EXPECT_DOUBLE_EQ (vellmox::getFiniteDoubleAttribute (juce::XmlElement ("X"), "v", -1.0), -1.0);
+}
+
+namespace
+{
+// A root holding count empty children.
+std::string children (size_t count)
+{
+    return "<r>" + repeated ("<a/>", (int) count) + "</r>";
+}
+
+// count elements in all (the root included), no element holding more than perElement children.
+std::string elements (size_t count, size_t perElement)
+{
+    std::string s = "<r>";
+
+    for (size_t left = count - 1; left > 0;)
+    {
+        const auto leaves = std::min (perElement, left - 1);
+        s += "<g>" + repeated ("<a/>", (int) leaves) + "</g>";
+        left -= leaves + 1;
+    }
+
+    return s + "</r>";
+}
+
+// count attributes in all, perElement on each child of the root (the last may hold fewer).
+constexpr int attributesPerChild = 64;
+
+std::string attributes (size_t count)
+{
+    std::string s = "<r>";
+    int onThis = 0;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (onThis == 0)
+            s += "<a";
+
+        s += " n" + std::to_string (onThis) + "=\"\"";
+
+        if (++onThis == attributesPerChild)
+        {
+            s += "/>";
+            onThis = 0;
+        }
+    }
+
+    return s + (onThis > 0 ? "/></r>" : "</r>");
+}
+
+size_t countElements (const juce::XmlElement& e)
+{
+    size_t n = 1;
+
+    for (auto* child : e.getChildIterator())
+        n += countElements (*child);
+
+    return n;
+}
+
+size_t countAttributes (const juce::XmlElement& e)
+{
+    size_t n = (size_t) e.getNumAttributes();
+
+    for (auto* child : e.getChildIterator())
+        n += countAttributes (*child);
+
+    return n;
+}
+} // namespace
+
+TEST (HostileXml, EachKindIsReadUpToItsBoundsAndNoFurther)
+{
+    struct Kind
+    {
+        const char* what;
+        const vellmox::XmlLimits& limits;
+    };
+
+    const Kind kinds[] = {
+        { "preset", vellmox::presetXmlLimits },
+        { "favourites", vellmox::favoritesXmlLimits },
+        { "known list", vellmox::knownPluginsXmlLimits },
+        { "scanner output", vellmox::scannerOutputXmlLimits },
+        { "browser state", vellmox::browserStateXmlLimits },
+        { "host state", vellmox::hostStateXmlLimits },
+    };
+
+    for (auto& kind : kinds)
+    {
+        const auto& l = kind.limits;
+        const auto read = [&] (const std::string& text) { return vellmox::parseXmlSafely (text.data(), text.size(), l); };
+
+        // Children of one element.
+        ASSERT_NE (read (children (l.maxChildrenPerElement)), nullptr) << kind.what;
+        auto past = read (children (l.maxChildrenPerElement + 1));
+
+        if (l.dropExcess)
+            EXPECT_EQ ((size_t) past->getNumChildElements(), l.maxChildrenPerElement) << kind.what;
+        else
+            EXPECT_EQ (past, nullptr) << kind.what;
+
+        // Elements in all.
+        auto atBound = read (elements (l.maxElements, l.maxChildrenPerElement));
+        ASSERT_NE (atBound, nullptr) << kind.what;
+        EXPECT_EQ (countElements (*atBound), l.maxElements) << kind.what;
+        past = read (elements (l.maxElements + 1, l.maxChildrenPerElement));
+
+        if (l.dropExcess)
+            EXPECT_EQ (countElements (*past), l.maxElements) << kind.what;
+        else
+            EXPECT_EQ (past, nullptr) << kind.what;
+
+        // Attributes in all.
+        atBound = read (attributes (l.maxAttributes));
+        ASSERT_NE (atBound, nullptr) << kind.what;
+        EXPECT_EQ (countAttributes (*atBound), l.maxAttributes) << kind.what;
+        past = read (attributes (l.maxAttributes + 1));
+
+        if (l.dropExcess)
+            EXPECT_EQ (countAttributes (*past), l.maxAttributes - l.maxAttributes % attributesPerChild) << kind.what;
+        else
+            EXPECT_EQ (past, nullptr) << kind.what;
+    }
+
+    // Text runs between processing instructions are elements too.
+    const auto runs = "<r>" + repeated ("x<?p?>", 17) + "</r>";
+    EXPECT_EQ (vellmox::parseXmlSafely (runs.data(), runs.size(), vellmox::browserStateXmlLimits), nullptr);
+
+    // Length: the bound itself is read, a byte more is not.
+    const auto& browser = vellmox::browserStateXmlLimits;
+    const auto padded = [] (size_t size) { return "<r a=\"" + std::string (size - 9, 'x') + "\"/>"; };
+    EXPECT_NE (vellmox::parseXmlSafely (padded (browser.maxBytes).data(), browser.maxBytes, browser), nullptr);
+    EXPECT_EQ (vellmox::parseXmlSafely (padded (browser.maxBytes + 1).data(), browser.maxBytes + 1, browser), nullptr);
+}
+
+TEST (HostileXml, ExcessLeftOutTakesItsWholeSubtreeAndReadingGoesOn)
+{
+    auto limits = vellmox::hostStateXmlLimits;
+    limits.maxChildrenPerElement = 3;
+    limits.maxElements = 7;
+
+    const std::string text = "<R><M><L i=\"1\"/>t<L i=\"2\"/><L i=\"3\"/><L i=\"4\"><X/>inner<![CDATA[c]]></L>"
+                             "<L i=\"5\"/></M><U w=\"9\"/>tail</R>";
+    auto xml = vellmox::parseXmlSafely (text.data(), text.size(), limits);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+               "<R><M><L i=\"1\"/>t<L i=\"2\"/></M><U w=\"9\"/>tail</R>");
+
+    // A document that is not well-formed after the excess is still refused.
+    const std::string broken = "<R><M><L/><L/><L/><L/><L></M></R>";
+    EXPECT_EQ (vellmox::parseXmlSafely (broken.data(), broken.size(), limits), nullptr);
+
+    // Once no open element can take more, the rest is not read: a flood costs only the bound.
+    const std::string full = "<R a=\"1\"><A/><B/><C/><D/>" + std::string (1 << 20, '<');
+    xml = vellmox::parseXmlSafely (full.data(), full.size(), limits);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), "<R a=\"1\"><A/><B/><C/></R>");
+}
+
+TEST (HostileXml, ReferencesSplitAcrossPiecesReadRight)
+{
+    // A forbidden reference placed across the first piece's end at every offset, read from
+    // memory and from a file; each reads back as the control character it stands for.
+    constexpr size_t piece = (size_t) 1 << 20;
+    auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("pieces.xml");
+
+    for (const std::string reference : { "&#1;", "&#x1F;", "&#x0000000b;", "&#65535;" })
+    {
+        const auto expected = juce::String::fromUTF8 (reference == "&#1;" ? "\x01" : reference == "&#x1F;" ? "\x1f"
+                                                      : reference == "&#x0000000b;" ? "\x0b" : "\xef\xbf\xbf");
+
+        for (size_t before = 0; before <= reference.size(); ++before)
+        {
+            const std::string head = "<a v=\"";
+            const auto text = head + std::string (piece - head.size() - before, 'x') + reference + "y\"/>";
+            const auto want = juce::String (std::string (piece - head.size() - before, 'x')) + expected + "y";
+
+            auto xml = vellmox::parseXmlSafely (text.data(), text.size(), vellmox::otherXmlLimits);
+            ASSERT_NE (xml, nullptr) << reference << " " << before;
+            EXPECT_EQ (xml->getStringAttribute ("v"), want) << reference << " " << before;
+
+            ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+            xml = vellmox::parseXmlFileSafely (file, vellmox::otherXmlLimits);
+            ASSERT_NE (xml, nullptr) << reference << " " << before;
+            EXPECT_EQ (xml->getStringAttribute ("v"), want) << reference << " " << before;
+        }
+    }
+
+    file.deleteFile();
 }

@@ -25,7 +25,7 @@ juce::OwnedArray<juce::PluginDescription> scan (const juce::File& bundle)
     }
 
     const auto output = process.readAllProcessOutput (60000);
-    const auto root = vellmox::parseXmlSafely (output);
+    const auto root = vellmox::parseXmlSafely (output, vellmox::scannerOutputXmlLimits);
 
     if (root == nullptr || ! root->hasTagName ("PLUGINS"))
     {

@@ -1,6 +1,8 @@
 #include "base/SafeXml.h"
+#include "base/XmlChildren.h"
 #include "engine/VellmoxProcessor.h"
 #include "tests/common/EngineSupport.h"
+#include "tests/common/FakePluginInstance.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/UserPluginFolder.h"
 
@@ -449,11 +451,11 @@ TEST (SafeXml, FrameworkBase64CountMustMatchItsText)
 
 TEST (SafeXml, RefusesDoctypesAndDeepNestingButReadsOrdinaryDocuments)
 {
-    EXPECT_EQ (vellmox::parseXmlSafely (R"(<!DOCTYPE x [<!ENTITY a "&xa;">]><x>&a;</x>)"), nullptr);
-    EXPECT_EQ (vellmox::parseXmlSafely (R"(<?xml version="1.0"?><!doctype x><x/>)"), nullptr);
-    EXPECT_EQ (vellmox::parseXmlSafely (juce::String::repeatedString ("<a>", 100000)), nullptr);
+    EXPECT_EQ (vellmox::parseXmlSafely (R"(<!DOCTYPE x [<!ENTITY a "&xa;">]><x>&a;</x>)", vellmox::otherXmlLimits), nullptr);
+    EXPECT_EQ (vellmox::parseXmlSafely (R"(<?xml version="1.0"?><!doctype x><x/>)", vellmox::otherXmlLimits), nullptr);
+    EXPECT_EQ (vellmox::parseXmlSafely (juce::String::repeatedString ("<a>", 100000), vellmox::otherXmlLimits), nullptr);
 
-    auto ordinary = vellmox::parseXmlSafely (R"(<?xml version="1.0"?><!-- <a><a> --><ROOT a="x>y"><![CDATA[<b><b>]]><C/><D></D></ROOT>)");
+    auto ordinary = vellmox::parseXmlSafely (R"(<?xml version="1.0"?><!-- <a><a> --><ROOT a="x>y"><![CDATA[<b><b>]]><C/><D></D></ROOT>)", vellmox::otherXmlLimits);
     ASSERT_NE (ordinary, nullptr);
     EXPECT_EQ (ordinary->getTagName(), "ROOT");
     EXPECT_NE (ordinary->getChildByName ("C"), nullptr);
@@ -462,5 +464,118 @@ TEST (SafeXml, RefusesDoctypesAndDeepNestingButReadsOrdinaryDocuments)
     juce::String nested;
     for (int i = 0; i < 100; ++i) nested << "<a>";
     for (int i = 0; i < 100; ++i) nested << "</a>";
-    EXPECT_NE (vellmox::parseXmlSafely (nested), nullptr);
+    EXPECT_NE (vellmox::parseXmlSafely (nested, vellmox::otherXmlLimits), nullptr);
+}
+
+namespace
+{
+// A hosted instance whose own state is larger than any block the reader takes.
+class HugeStateInstance : public vellmox::test::ParameterOnlyInstance
+{
+public:
+    void getStateInformation (juce::MemoryBlock& destination) override
+    {
+        destination.setSize ((size_t) 200 << 20, true);
+    }
+};
+
+std::set<int> firstIndices (size_t count)
+{
+    std::set<int> indices;
+
+    for (size_t i = 0; i < count; ++i)
+        indices.insert (indices.end(), (int) i);
+
+    return indices;
+}
+} // namespace
+
+TEST (SavedState, StateOf160000LocksComesBackWhole)
+{
+    VellmoxProcessor original;
+    loadInto (original, "VxTestEffect");
+    original.mutationEngine.lockedIndices = firstIndices (160000);
+    original.mutationEngine.intensity = 0.4f;
+
+    VellmoxProcessor restored;
+    restore (restored, save (original));
+
+    ASSERT_NE (restored.pluginSlot.instance, nullptr);
+    EXPECT_EQ (restored.mutationEngine.lockedIndices, original.mutationEngine.lockedIndices);
+    EXPECT_FLOAT_EQ (restored.mutationEngine.intensity, 0.4f);
+}
+
+TEST (SavedState, FloodOfLocksDropsOnlyTheExcess)
+{
+    VellmoxProcessor original;
+    loadInto (original, "VxTestEffect");
+    original.mutationEngine.intensity = 0.25f;
+    original.mutationEngine.mutate (original.pluginSlot.instance.get());
+    const auto values = valuesOf (*original.pluginSlot.instance);
+    auto saved = savedXml (original);
+
+    // The locks come first, so that the plug-in, its state and the settings follow the flood;
+    // the lock past the bound carries a subtree of its own.
+    juce::XmlElement flooded ("VELLMOX");
+    {
+        vellmox::XmlChildAppender children (flooded);
+        auto* mutation = children.addNew ("MUTATION");
+        mutation->setAttribute ("intensity", 0.3);
+        vellmox::XmlChildAppender locks (*mutation);
+
+        for (size_t i = 0; i <= vellmox::maxXmlListEntries; ++i)
+            locks.addNew ("L")->setAttribute ("i", (int) i);
+
+        locks.addNew ("L")->addChildElement (new juce::XmlElement ("DEEP"));
+        locks.finish();
+
+        for (auto* name : { "PLUGIN", "STATE" })
+            children.add (std::make_unique<juce::XmlElement> (*saved->getChildByName (name)));
+
+        auto* ui = children.addNew ("UI");
+        ui->setAttribute ("colour", -14018750);
+        ui->setAttribute ("w", 1100);
+        ui->setAttribute ("h", 640);
+    }
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (flooded, block);
+    VellmoxProcessor restored;
+    restore (restored, block);
+
+    ASSERT_NE (restored.pluginSlot.instance, nullptr);
+    EXPECT_TRUE (restored.hasHostedPlugin);
+    EXPECT_EQ (valuesOf (*restored.pluginSlot.instance), values);
+    EXPECT_FLOAT_EQ (restored.mutationEngine.intensity, 0.3f);
+    EXPECT_EQ (restored.mutationEngine.lockedIndices, firstIndices (vellmox::maxXmlListEntries));
+    EXPECT_EQ ((juce::uint32) restored.backgroundColour, 0xFF2A1742u);
+    EXPECT_EQ (restored.editorWidth, 1100);
+    EXPECT_EQ (restored.editorHeight, 640);
+}
+
+TEST (SavedState, WrittenBlockIsOneTheReaderTakesBackWhole)
+{
+    // More locks than the reader keeps: the lowest are written, all of them read back.
+    VellmoxProcessor processor;
+    processor.mutationEngine.lockedIndices = firstIndices (vellmox::maxXmlListEntries + 3);
+    const auto many = save (processor);
+    auto xml = vellmox::parseXmlFromBinarySafely (many.getData(), (int) many.getSize(), vellmox::otherXmlLimits);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ ((size_t) xml->getChildByName ("MUTATION")->getNumChildElements(), vellmox::maxXmlListEntries);
+
+    // A hosted state too large for the block: left out, the plug-in, locks and settings kept.
+    processor.pluginSlot.instance = std::make_unique<HugeStateInstance>();
+    processor.hostedDescription = describeUserFixture ("VxTestEffect");
+    processor.hasHostedPlugin = true;
+    processor.mutationEngine.lockedIndices = { 4, 9 };
+    processor.editorWidth = 1100;
+
+    const auto block = save (processor);
+    EXPECT_LT (block.getSize(), (size_t) 1 << 20);
+    xml = vellmox::parseXmlFromBinarySafely (block.getData(), (int) block.getSize(), vellmox::hostStateXmlLimits);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("STATE"), nullptr);
+    ASSERT_NE (xml->getChildByName ("PLUGIN"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("MUTATION")->getNumChildElements(), 2);
+    EXPECT_EQ (xml->getChildByName ("UI")->getIntAttribute ("w"), 1100);
 }

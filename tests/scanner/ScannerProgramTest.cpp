@@ -49,7 +49,7 @@ Run runScanner (const juce::StringArray& arguments)
 juce::OwnedArray<juce::PluginDescription> parse (const juce::String& output)
 {
     juce::OwnedArray<juce::PluginDescription> result;
-    auto root = vellmox::parseXmlSafely (output);
+    auto root = vellmox::parseXmlSafely (output, vellmox::scannerOutputXmlLimits);
 
     if (root == nullptr || ! root->hasTagName ("PLUGINS"))
     {

@@ -93,7 +93,7 @@ int scannerOutput (const uint8_t* data, size_t size)
     juce::MemoryOutputStream output;
     output.write (data, size);
 
-    if (const auto root = vellmox::parseXmlSafely (output.toUTF8()))
+    if (const auto root = vellmox::parseXmlSafely (output.toUTF8(), vellmox::scannerOutputXmlLimits))
         if (root->getTagName() == "PLUGINS")
             for (auto* child : root->getChildIterator())
             {
