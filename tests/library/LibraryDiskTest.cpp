@@ -35,8 +35,8 @@ TEST_F (LibraryDisk, PipesInPlaceOfTheLibraryFilesNeverBlock)
         EXPECT_TRUE (db.getDisabledKeys().empty());
         EXPECT_TRUE (db.getUserTouchedKeys().empty());
 
-        db.knownList.addType (makeDescription ("Known", "/plugins/Known.vst3"));
-        db.setDisabled (makeDescription ("Known", "/plugins/Known.vst3"), true);
+        db.knownList.addType (makeEffectDescription ("Known", "/plugins/Known.vst3"));
+        db.setDisabled (makeEffectDescription ("Known", "/plugins/Known.vst3"), true);
         db.saveKnownPlugins();
         db.saveSets();
         db.saveCrashList();
@@ -49,7 +49,7 @@ TEST_F (LibraryDisk, PipesInPlaceOfTheLibraryFilesNeverBlock)
     again.loadKnownPlugins();
     again.loadLists();
     EXPECT_EQ (again.knownList.getNumTypes(), 1);
-    EXPECT_TRUE (again.isDisabled (makeDescription ("Known", "/plugins/Known.vst3")));
+    EXPECT_TRUE (again.isDisabled (makeEffectDescription ("Known", "/plugins/Known.vst3")));
 }
 
 // The library's files follow the umask when new and keep their mode when replaced, and each
@@ -58,8 +58,8 @@ TEST_F (LibraryDisk, WritesKeepModesAndClearOldLeftovers)
 {
     const auto previous = ::umask (022);
     PluginScanDatabase db (manager);
-    db.knownList.addType (makeDescription ("One"));
-    db.setDisabled (makeDescription ("One"), true);
+    db.knownList.addType (makeEffectDescription ("One"));
+    db.setDisabled (makeEffectDescription ("One"), true);
     db.saveSets();
     db.saveKnownPlugins();
     EXPECT_EQ (modeOf (db.disabledFile), (mode_t) 0644);
@@ -77,7 +77,7 @@ TEST_F (LibraryDisk, WritesKeepModesAndClearOldLeftovers)
     const struct timeval hoursAgo[2] = { { now.tv_sec - 7200, 0 }, { now.tv_sec - 7200, 0 } };
     ASSERT_EQ (::utimes (leftover.getFullPathName().toRawUTF8(), hoursAgo), 0);
 
-    db.setDisabled (makeDescription ("One"), false);
+    db.setDisabled (makeEffectDescription ("One"), false);
     db.saveSets();
     db.saveKnownPlugins();
     EXPECT_EQ (modeOf (db.disabledFile), (mode_t) 0600);

@@ -83,7 +83,7 @@ private:
 };
 
 // A description of a VST3 effect that need not exist on disk.
-inline juce::PluginDescription makeDescription (const juce::String& name, const juce::String& file = "/plugins/X.vst3",
+inline juce::PluginDescription makeEffectDescription (const juce::String& name, const juce::String& file = "/plugins/X.vst3",
                                                 const juce::String& category = "Fx", const juce::String& maker = "Maker",
                                                 const juce::String& descriptiveName = {})
 {

@@ -32,9 +32,9 @@ TEST_F (Database, PathsAndKey)
     EXPECT_TRUE (db.scanVst3 && db.scanAu && db.scanClap);
     EXPECT_TRUE (db.isKnownListEmpty());
 
-    EXPECT_EQ (pluginKey (makeDescription ("Name | odd", "/a b/c.vst3")), "VST3|/a b/c.vst3|Name | odd");
+    EXPECT_EQ (pluginKey (makeEffectDescription ("Name | odd", "/a b/c.vst3")), "VST3|/a b/c.vst3|Name | odd");
     // As the key reads back from its file.
-    EXPECT_EQ (pluginKey (makeDescription (" Blanks \t", "/a.vst3")), "VST3|/a.vst3| Blanks");
+    EXPECT_EQ (pluginKey (makeEffectDescription (" Blanks \t", "/a.vst3")), "VST3|/a.vst3| Blanks");
 }
 
 TEST_F (Database, KeySetFiles)
@@ -88,7 +88,7 @@ TEST_F (Database, KeySetFiles)
 
 TEST_F (Database, EnableStatePersists)
 {
-    const auto a = makeDescription ("A"), b = makeDescription ("B"), c = makeDescription ("C");
+    const auto a = makeEffectDescription ("A"), b = makeEffectDescription ("B"), c = makeEffectDescription ("C");
 
     {
         PluginScanDatabase db (manager);
@@ -110,7 +110,7 @@ TEST_F (Database, EnableStatePersists)
     EXPECT_FALSE (db.isDisabled (a));
     EXPECT_FALSE (db.isDisabled (c));
     // Keys are case-sensitive.
-    EXPECT_FALSE (db.isDisabled (makeDescription ("a")));
+    EXPECT_FALSE (db.isDisabled (makeEffectDescription ("a")));
 }
 
 TEST_F (Database, AutoDisableRules)
@@ -122,18 +122,18 @@ TEST_F (Database, AutoDisableRules)
     };
 
     const Case cases[] = {
-        { makeDescription ("Wingspan Delay"), true },                                  // "span" inside a word
-        { makeDescription ("Scope", "/p/s.vst3", "Fx|ANALYZER"), true },               // category, any case
-        { makeDescription ("Tool", "/p/t.vst3", "Fx|Analyser"), true },
-        { makeDescription ("Tuner", "/p/u.vst3", "Fx", "Celemony Software"), true },   // maker
-        { makeDescription ("Pitch", "/p/v.vst3", "Fx", "ANTARES"), true },
-        { makeDescription ("Plain", "/p/w.vst3", "Fx", "Maker", "Melodyne Bridge"), true }, // descriptive name
-        { makeDescription ("Metric AB"), true },
-        { makeDescription ("Auto-Tune Pro"), true },
-        { makeDescription ("Insight 2"), true },
-        { makeDescription ("Reverb"), false },
-        { makeDescription ("Metric A/B"), false },
-        { makeDescription ("Analyzer", "/p/y.vst3", "Fx", "Maker"), false },          // only the category counts
+        { makeEffectDescription ("Wingspan Delay"), true },                                  // "span" inside a word
+        { makeEffectDescription ("Scope", "/p/s.vst3", "Fx|ANALYZER"), true },               // category, any case
+        { makeEffectDescription ("Tool", "/p/t.vst3", "Fx|Analyser"), true },
+        { makeEffectDescription ("Tuner", "/p/u.vst3", "Fx", "Celemony Software"), true },   // maker
+        { makeEffectDescription ("Pitch", "/p/v.vst3", "Fx", "ANTARES"), true },
+        { makeEffectDescription ("Plain", "/p/w.vst3", "Fx", "Maker", "Melodyne Bridge"), true }, // descriptive name
+        { makeEffectDescription ("Metric AB"), true },
+        { makeEffectDescription ("Auto-Tune Pro"), true },
+        { makeEffectDescription ("Insight 2"), true },
+        { makeEffectDescription ("Reverb"), false },
+        { makeEffectDescription ("Metric A/B"), false },
+        { makeEffectDescription ("Analyzer", "/p/y.vst3", "Fx", "Maker"), false },          // only the category counts
     };
 
     PluginScanDatabase db (manager);
@@ -142,7 +142,7 @@ TEST_F (Database, AutoDisableRules)
         db.knownList.addType (c.description);
 
     // The user's own choices are never overridden.
-    const auto touchedOn = makeDescription ("Wingspan Reverb", "/p/z.vst3");
+    const auto touchedOn = makeEffectDescription ("Wingspan Reverb", "/p/z.vst3");
     db.knownList.addType (touchedOn);
     db.setDisabled (touchedOn, false);
     db.saveSets();
@@ -164,21 +164,21 @@ TEST_F (Database, AutoDisableRules)
 TEST_F (Database, AutoDisableWritesNothingWithoutAChange)
 {
     PluginScanDatabase db (manager);
-    db.knownList.addType (makeDescription ("Reverb"));
+    db.knownList.addType (makeEffectDescription ("Reverb"));
     db.applyAutoDisableRules();
     EXPECT_FALSE (db.disabledFile.exists());
     EXPECT_FALSE (db.userTouchedFile.exists());
 
     // Already disabled: nothing changes, nothing is written.
-    db.knownList.addType (makeDescription ("Wingspan"));
-    db.setDisabled (makeDescription ("Wingspan"), true);
+    db.knownList.addType (makeEffectDescription ("Wingspan"));
+    db.setDisabled (makeEffectDescription ("Wingspan"), true);
     db.applyAutoDisableRules();
     EXPECT_FALSE (db.disabledFile.exists());
 }
 
 TEST_F (Database, RulesKeepAHandSwitchOfANameEndingInBlanks)
 {
-    const auto spaced = makeDescription ("Wingspan ", "/p/spaced.vst3");
+    const auto spaced = makeEffectDescription ("Wingspan ", "/p/spaced.vst3");
     PluginScanDatabase db (manager);
     db.knownList.addType (spaced);
     db.setDisabled (spaced, false);
@@ -193,8 +193,8 @@ TEST_F (Database, RulesKeepAHandSwitchOfANameEndingInBlanks)
 TEST_F (Database, RereadKeepsTheChangesThatNoFileTook)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vellmox");
-    const auto byHand = makeDescription ("Reverb", "/p/reverb.vst3");
-    const auto byRule = makeDescription ("Insight", "/p/insight.vst3");
+    const auto byHand = makeEffectDescription ("Reverb", "/p/reverb.vst3");
+    const auto byRule = makeEffectDescription ("Insight", "/p/insight.vst3");
 
     struct Case
     {
@@ -303,8 +303,8 @@ TEST_F (Database, KnownListRoundTrip)
 {
     {
         PluginScanDatabase db (manager);
-        db.knownList.addType (makeDescription ("A", "/p/a.vst3"));
-        db.knownList.addType (makeDescription (juce::String::fromUTF8 ("Bé <&\">"), "/p/b.vst3"));
+        db.knownList.addType (makeEffectDescription ("A", "/p/a.vst3"));
+        db.knownList.addType (makeEffectDescription (juce::String::fromUTF8 ("Bé <&\">"), "/p/b.vst3"));
         db.saveKnownPlugins();
     }
 
@@ -321,8 +321,8 @@ TEST_F (Database, KnownListRoundTrip)
 TEST_F (Database, MalformedFilesLoseNothingElse)
 {
     PluginScanDatabase db (manager);
-    db.knownList.addType (makeDescription ("Kept"));
-    db.setDisabled (makeDescription ("Kept"), true);
+    db.knownList.addType (makeEffectDescription ("Kept"));
+    db.setDisabled (makeEffectDescription ("Kept"), true);
     db.saveSets();
     ASSERT_TRUE (db.libraryFolder.createDirectory().wasOk());
 
@@ -339,7 +339,7 @@ TEST_F (Database, MalformedFilesLoseNothingElse)
         ASSERT_TRUE (db.knownPluginsFile.replaceWithText (text));
         db.loadKnownPlugins();
         ASSERT_EQ (db.knownList.getNumTypes(), 1) << "an unreadable file leaves the list as it was";
-        EXPECT_TRUE (db.isDisabled (makeDescription ("Kept")));
+        EXPECT_TRUE (db.isDisabled (makeEffectDescription ("Kept")));
     }
 
     // Deep nesting is refused rather than exhausting the stack.
@@ -362,6 +362,6 @@ TEST_F (Database, MalformedFilesLoseNothingElse)
     }
     ASSERT_TRUE (db.disabledFile.replaceWithData (junk.getData(), junk.getSize()));
     db.loadLists();
-    EXPECT_FALSE (db.isDisabled (makeDescription ("Kept")));
+    EXPECT_FALSE (db.isDisabled (makeEffectDescription ("Kept")));
     EXPECT_EQ (db.getUserTouchedKeys().size(), 1u);
 }
