@@ -117,17 +117,27 @@ protected:
     void openEditorWith (juce::Component& (*control) (MainComponent&), juce::Point<int> at)
     {
         editor = std::make_unique<VellmoxEditor> (*processor);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return x.isViewable (windowOf (editor.get())); }));
-
         auto& c = control (main());
         const auto offset = editor->getLocalPoint (&c, c.getLocalBounds().getCentre());
         const auto logical = juce::Desktop::getInstance().getDisplays().physicalToLogical (at);
         editor->setTopLeftPosition (logical - offset);
-        // The framework takes its new place at once; the window manager moves the window later.
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return physicalCentreOf (c).getDistanceFrom (at) < 4 && serverShows (x, editor.get()); }))
-            << physicalCentreOf (c).toString();
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return x.isViewable (windowOf (editor.get())); }));
+
+        // The window manager may still move the window where it chose while it maps it, and
+        // does so late on a busy machine: the window is asked back until it has stayed put.
+        const auto inPlace = [&]
+        {
+            if (physicalCentreOf (c).getDistanceFrom (at) >= 4)
+                editor->setTopLeftPosition (logical - offset);
+
+            return physicalCentreOf (c).getDistanceFrom (at) < 4 && serverShows (x, editor.get());
+        };
+
+        ASSERT_TRUE (runMessageLoopUntil (inPlace)) << physicalCentreOf (c).toString();
+        runMessageLoopFor (300);
+        ASSERT_TRUE (runMessageLoopUntil (inPlace)) << physicalCentreOf (c).toString();
     }
 
     static juce::Point<int> physicalCentreOf (juce::Component& c)
