@@ -1,6 +1,7 @@
 # vellmox_add_vst3_module(<target> PRODUCT_NAME <name> OUTPUT_DIR <dir> SOURCES ... DEFINITIONS ...)
 #
-# Builds a Linux VST3 bundle "<dir>/<name>.vst3/Contents/x86_64-linux/<name>.so" from the given
+# Builds a VST3 bundle "<dir>/<name>.vst3/Contents/x86_64-linux/<name>.so" (Linux) or
+# "<dir>/<name>.vst3/Contents/x86_64-win/<name>.vst3" (a Windows DLL) from the given
 # sources, the framework's VST3 client and the project's static library. The DEFINITIONS are the
 # client's plug-in settings (JucePlugin_*); everything else comes from vellmox_core.
 set(VELLMOX_JUCE_CLIENT_DIR "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
@@ -42,14 +43,20 @@ function(vellmox_add_vst3_module target)
         JUCE_MODULE_AVAILABLE_juce_audio_plugin_client=1
         JUCE_SHARED_CODE=0
         ${ARG_DEFINITIONS})
-    # Export the VST3 entry points only: the framework inside stays private to each module.
-    target_link_options(${target} PRIVATE "-Wl,--no-undefined"
-        "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module-exports.map")
     set(bundle_dir "${ARG_OUTPUT_DIR}/${ARG_PRODUCT_NAME}.vst3")
+    if(VELLMOX_WINDOWS)
+        # The client marks its entry points (GetPluginFactory, InitDll, ExitDll) for export.
+        set(suffix ".vst3")
+    else()
+        # Export the VST3 entry points only: the framework inside stays private to each module.
+        target_link_options(${target} PRIVATE "-Wl,--no-undefined"
+            "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module-exports.map")
+        set(suffix ".so")
+    endif()
     set_target_properties(${target} PROPERTIES
         PREFIX ""
         OUTPUT_NAME "${ARG_PRODUCT_NAME}"
-        SUFFIX ".so"
-        LIBRARY_OUTPUT_DIRECTORY "${bundle_dir}/Contents/x86_64-linux"
+        SUFFIX "${suffix}"
+        LIBRARY_OUTPUT_DIRECTORY "${bundle_dir}/Contents/${VELLMOX_BUNDLE_ARCH}"
         VELLMOX_BUNDLE_DIR "${bundle_dir}")
 endfunction()

@@ -22,3 +22,19 @@ vellmox_configure() {
   cmake -S "$VELLMOX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
 }
+
+# Libraries built for the Windows cross build (scripts/build-windows-deps.sh), outside the clone.
+if [ "$(id -u)" = 0 ]; then
+  export VELLMOX_WINDOWS_DEPS="${VELLMOX_WINDOWS_DEPS:-/var/cache/vellmox-windows-deps}"
+else
+  export VELLMOX_WINDOWS_DEPS="${VELLMOX_WINDOWS_DEPS:-$HOME/.cache/vellmox-windows-deps}"
+fi
+
+# vellmox_configure_windows <build dir> [extra cmake args...]: the 64-bit Windows cross build
+# (Release). Debian's framework config serves it from its multiarch folder.
+vellmox_configure_windows() {
+  local dir="$1"; shift
+  PKG_CONFIG_LIBDIR=/usr/x86_64-w64-mingw32/lib/pkgconfig \
+  vellmox_configure "$dir" Release -DCMAKE_TOOLCHAIN_FILE="$VELLMOX_ROOT/cmake/mingw-w64.cmake" \
+    -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 -DVELLMOX_BENCH=OFF "$@"
+}
