@@ -5,6 +5,9 @@ void OutputLimiter::prepare (double sampleRate, int maximumBlockSize, int numCha
     limiter.prepare ({ sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels });
     limiter.setThreshold (ceilingDb);
     limiter.setRelease (releaseMs);
+    // The framework's prepare sets the make-up gain for its default threshold, and a new
+    // threshold only ramps towards its own: start the first block at the settled gain.
+    limiter.reset();
     preparedChannels = numChannels;
 }
 

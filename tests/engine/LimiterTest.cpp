@@ -1,4 +1,5 @@
 #include "engine/OutputLimiter.h"
+#include "engine/VellmoxProcessor.h"
 #include "tests/common/EngineSupport.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,7 @@ TEST (OutputLimiter, LimitsLikeTheFrameworkLimiterAtItsCeilingAndRelease)
         expected.prepare ({ sampleRate, 256, 2 });
         expected.setThreshold (-0.5f);
         expected.setRelease (50.0f);
+        expected.reset();
 
         // Loud bursts and quiet gaps, so that both the ceiling and the release show.
         for (int i = 0; i < 200; ++i)
@@ -99,5 +101,48 @@ TEST (OutputLimiter, LimitsLikeTheFrameworkLimiterAtItsCeilingAndRelease)
 
             ASSERT_EQ (maxDifference (limited (limiter, input), reference, 2), 0.0f) << "block " << i;
         }
+    }
+}
+
+// Inserting the module must not click: from the first block of a new processor's first
+// activation, a steady sine leaves at the level it settles at.
+TEST (OutputLimiter, FirstActivationOfAFreshProcessorStartsAtTheSettledLevel)
+{
+    struct Case { double sampleRate; int blockSize; };
+
+    for (const auto& c : { Case { 44100.0, 512 }, Case { 48000.0, 64 }, Case { 96000.0, 1024 } })
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + juce::String (c.blockSize) + " samples");
+        VellmoxProcessor processor; // nothing hosted
+        processor.prepareToPlay (c.sampleRate, c.blockSize);
+
+        const auto amplitude = juce::Decibels::decibelsToGain (-18.0f);
+        const auto total = (int) c.sampleRate; // one second
+        std::vector<float> peaks; // per block, over both channels
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < total; start += c.blockSize)
+        {
+            juce::AudioBuffer<float> block (2, c.blockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < c.blockSize; ++i)
+                    block.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (start + i) / c.sampleRate));
+
+            processor.processBlock (block, midi);
+            peaks.push_back (block.getMagnitude (0, c.blockSize));
+        }
+
+        // The last quarter second is settled.
+        const auto settledFrom = peaks.size() - peaks.size() / 4;
+        const auto settled = *std::max_element (peaks.begin() + (std::ptrdiff_t) settledFrom, peaks.end());
+        ASSERT_GT (settled, 0.0f);
+        // The framework limiter's make-up gain at a -0.5 dB threshold, as the README gives it.
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (settled), -18.0f + 4.25f, 0.1f);
+
+        for (size_t b = 0; b < peaks.size(); ++b)
+            ASSERT_LE (juce::Decibels::gainToDecibels (peaks[b] / settled), 0.5f) << "block " << b;
+
+        processor.releaseResources();
     }
 }
