@@ -30,6 +30,9 @@ public:
     {
         desktop.drainEvents();
         const auto state = desktop.queryPointer();
+        // A press that the server handled before this answer counts now, before a tick could
+        // sample what the pressed window drew in response.
+        desktop.drainEvents();
         Pointer p;
         p.position = state.position;
         p.leftDown = state.leftButtonDown;
@@ -297,16 +300,10 @@ void ColourPickTimer::tick()
     if (overlayPhysicalBounds().contains (pointer.position))
         return;
 
-    std::vector<std::uint32_t> pixel;
-
-    if (! input->readPixels ({ pointer.position.x, pointer.position.y, 1, 1 }, pixel) || pixel.size() != 1)
-    {
-        finish (0);
-        return;
-    }
-
-    // Opaque even for black, so a picked colour is never the 0 of a pick without a colour.
-    finish (0xFF000000u | (pixel.front() & 0x00FFFFFFu));
+    // The press also reaches the window under the pointer, which may redraw at once: the pick is
+    // what the magnifier showed when the press arrived, never a pixel read after it. Opaque even
+    // for black, so a picked colour is never the 0 of a pick without a colour.
+    finish (0xFF000000u | (overlay->sampledColour.getARGB() & 0x00FFFFFFu));
 }
 
 // A failed capture ends the pick without a colour, as Escape does.

@@ -10,9 +10,10 @@
 namespace vellmox { class DesktopX11; }
 
 // The screen colour picker: a round magnifier follows the pointer and shows the 15 x 15 screen
-// pixels around it enlarged; a left press anywhere outside the magnifier picks the pixel under
-// the pointer, Escape cancels. The result is an opaque 0xFFRRGGBB colour, or 0 for a pick that
-// ends without a colour: cancelled, the screen unreadable, or the pointer on another screen.
+// pixels around it enlarged; a left press anywhere outside the magnifier picks the colour the
+// magnifier shows then (the pixel under the pointer at its last tick), Escape cancels. The
+// result is an opaque 0xFFRRGGBB colour, or 0 for a pick that ends without a colour:
+// cancelled, the screen unreadable, or the pointer on another screen.
 // Message thread only.
 
 // "#RRGGBB" in upper case, as the magnifier and the preferences show a colour.

@@ -12,9 +12,14 @@
 #include "tests/common/XTestHands.h"
 #include "tests/common/XcbTestSupport.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
+#include <poll.h>
 #include <spawn.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,9 +102,10 @@ TEST (ColourPickTicks, ScriptedSequences)
     const std::vector<Case> cases {
         { "start with the button held: no pick until released and pressed again",
           { { a, true, true, false, {} }, { a, true, false, false, {} }, { a, false, false, false, {} },
-            { b, true, true, false, { colourAt (410, 320) } } } },
-        { "a short click between two ticks picks",
-          { { a, false, false, false, {} }, { b, false, true, false, { colourAt (410, 320) } } } },
+            { b, false, false, false, {} }, { b, true, true, false, { colourAt (410, 320) } } } },
+        // The pick is the magnifier's last sample, even where the pointer moved on before the press.
+        { "a short click between two ticks picks what the magnifier showed",
+          { { a, false, false, false, {} }, { b, false, true, false, { colourAt (400, 300) } } } },
         { "Escape held two ticks gives 0 once",
           { { a, false, false, false, {} }, { a, false, false, true, { 0u } }, { a, false, false, true, { 0u } } } },
         { "Escape while still waiting for the release gives 0",
@@ -114,8 +120,8 @@ TEST (ColourPickTicks, ScriptedSequences)
           { { a, false, false, false, { 0u }, false } } },
         { "a capture fails while following",
           { { a, false, false, false, {} }, { b, false, false, false, { 0u }, false }, { a, false, true, false, { 0u } } } },
-        { "the picked pixel cannot be read",
-          { { a, false, false, false, {} }, { b, false, true, false, { 0u }, false } } },
+        { "the press reads no pixel: a screen unreadable by then still gives the shown colour",
+          { { a, false, false, false, {} }, { b, false, true, false, { colourAt (400, 300) }, false } } },
         { "the pointer moves to another screen",
           { { a, false, false, false, {} }, { b, false, false, false, { 0u }, true, false } } },
         { "the pointer on another screen while waiting for the release",
@@ -265,6 +271,7 @@ TEST (MagnifierScale, TwoTimesScaleUsesLogicalPlacementAndPhysicalPixels)
         EXPECT_TRUE (results.values.empty());
 
         screen.position = { 600, 600 };
+        pick.tick();
         screen.leftPressed = true;
         pick.tick();
         EXPECT_EQ (results.values, std::vector<std::uint32_t> { screen.pixelAt (600, 600) });
@@ -352,6 +359,123 @@ TEST (ColourPickOnTheDesktop, XTestClickPicksTheRootAndEscapeCancels)
     EXPECT_EQ (escaped.values, std::vector<std::uint32_t> { 0u });
     ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([] { return getActiveColourPicker() == nullptr; }, 1000));
 }
+// A window of the test's own that takes another colour the moment it is pressed, as a plug-in's
+// editor may redraw under the press that picks. A thread with its own connection selects the
+// window's presses and recolours it as soon as one arrives.
+class RecolouredOnPress
+{
+public:
+    RecolouredOnPress (Rectangle<int> area, std::uint32_t before, std::uint32_t afterPress)
+        : after (afterPress)
+    {
+        window = windows.createWindow (area, before);
+        events = xcb_connect (nullptr, nullptr);
+
+        if (window == XCB_WINDOW_NONE || xcb_connection_has_error (events) != 0)
+            return;
+
+        const std::uint32_t mask[] = { XCB_EVENT_MASK_BUTTON_PRESS };
+        if (auto* error = xcb_request_check (events, xcb_change_window_attributes_checked (events, window, XCB_CW_EVENT_MASK, mask)))
+        {
+            std::free (error);
+            return;
+        }
+
+        ready = true;
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~RecolouredOnPress()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        xcb_disconnect (events);
+    }
+
+    // Waits without running the message loop: no tick of a pick can come between.
+    bool waitUntilRecoloured (int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        return changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return recoloured; });
+    }
+
+    bool ready = false;
+
+private:
+    void run()
+    {
+        pollfd descriptor { xcb_get_file_descriptor (events), POLLIN, 0 };
+
+        while (! stop)
+        {
+            while (auto* event = xcb_poll_for_event (events))
+            {
+                if ((event->response_type & 0x7F) == XCB_BUTTON_PRESS)
+                    recolour();
+
+                std::free (event);
+            }
+
+            ::poll (&descriptor, 1, 10);
+        }
+    }
+
+    void recolour()
+    {
+        const std::uint32_t pixel[] = { after };
+        std::free (xcb_request_check (events, xcb_change_window_attributes_checked (events, window, XCB_CW_BACK_PIXEL, pixel)));
+        // Answered once the server has drawn the window anew.
+        std::free (xcb_request_check (events, xcb_clear_area_checked (events, 0, window, 0, 0, 0, 0)));
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        recoloured = true;
+        changed.notify_all();
+    }
+
+    vellmox::test::XcbTestConnection windows;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_connection_t* events = nullptr;
+    const std::uint32_t after;
+    std::atomic<bool> stop { false };
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool recoloured = false;
+    std::thread thread;
+};
+
+// The press that picks also reaches the window under the pointer, which redraws at once: the
+// colour picked is the one the magnifier showed when the press arrived.
+TEST (ColourPickOnTheDesktop, PickIsWhatTheMagnifierShowedBeforeThePressedWindowRedrew)
+{
+    Hands hands;
+    ASSERT_NE (hands.display, nullptr);
+    hands.fillRoot (0x123456);
+    hands.moveTo (300, 300);
+    RecolouredOnPress flag ({ 200, 200, 200, 200 }, 0x770000, 0x8C8C8C);
+    ASSERT_TRUE (flag.ready);
+    PickGuard guard;
+
+    Results picked;
+    startScreenColourPick (picked.callback());
+    ASSERT_TRUE (vellmox::test::magnifierFollows ({ 300, 300 }));
+    ASSERT_EQ (getActiveColourPicker()->getOverlay()->sampledColour.getARGB(), 0xFF770000u);
+
+    hands.button (true);
+    hands.button (false);
+    ASSERT_TRUE (flag.waitUntilRecoloured (2000)) << "the press did not reach the window under the pointer";
+
+    auto* desktop = vellmox::DesktopX11::get();
+    ASSERT_NE (desktop, nullptr);
+    std::vector<std::uint32_t> now;
+    ASSERT_TRUE (desktop->readPixels ({ 300, 300, 1, 1 }, now));
+    EXPECT_EQ (now, std::vector<std::uint32_t> { 0xFF8C8C8Cu });
+
+    ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([&] { return ! picked.values.empty(); }, 2000));
+    EXPECT_EQ (picked.values, std::vector<std::uint32_t> { 0xFF770000u });
+    ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([] { return getActiveColourPicker() == nullptr; }, 1000));
+}
+
 // A left-handed mapping (`xmodmap -e "pointer = 3 2 1"`): the user's left button is physical
 // button 3. Its short click picks; a click of the user's right button (physical 1) does not.
 TEST (ColourPickOnTheDesktop, LeftHandedButtonMapping)
