@@ -171,10 +171,11 @@ static void BM_LoadKnownList1000 (benchmark::State& state)
 
     for (auto _ : state)
     {
-        db.knownList.clear();
-        db.loadKnownPlugins();
+        // A new editor's store: one that has read the file already reads it again only once it changes.
+        PluginScanDatabase fresh { manager };
+        fresh.loadKnownPlugins();
 
-        if (db.knownList.getNumTypes() != 1000)
+        if (fresh.knownList.getNumTypes() != 1000)
             state.SkipWithError ("wrong plug-in count");
     }
 

@@ -603,6 +603,8 @@ Array<PluginDescription> MainComponent::randomPickCandidates (const PluginScanDa
 
 void MainComponent::loadRandomEffect()
 {
+    // Another instance may have scanned or switched plug-ins since this one last looked.
+    scanDatabase.refresh();
     const auto candidates = randomPickCandidates (scanDatabase);
 
     if (candidates.isEmpty())
@@ -617,6 +619,13 @@ void MainComponent::loadRandomEffect()
 
 void MainComponent::openPluginBrowser()
 {
+    // The library as another instance may have left it; a browser that exists already lists it
+    // again, unless its own scan is filling the list.
+    scanDatabase.refresh();
+
+    if (browserWindow != nullptr && ! browserWindow->content->isScanning())
+        browserWindow->content->refreshList();
+
     if (browserWindow == nullptr)
     {
         browserWindow = std::make_unique<PluginBrowserWindow> (

@@ -226,6 +226,7 @@ void MainComponent::applyPreset (const PresetManager::Preset& p)
         return;
     }
 
+    scanDatabase.loadKnownPlugins();
     const auto types = scanDatabase.knownList.getTypes();
     const auto* found = presetactions::findPluginType (types, p);
 

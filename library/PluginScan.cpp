@@ -218,6 +218,7 @@ juce::FileSearchPath buildSearchPath (juce::AudioPluginFormat& format, const juc
 
 void PluginScanDatabase::runScan (ScanProgressCallback progressCallback)
 {
+    beginScan();
     knownList.clear();
 
     ScanRun run (*this, std::move (progressCallback));

@@ -1,6 +1,7 @@
 #include "library/PluginScanDatabase.h"
 
 #include "base/FileAccess.h"
+#include "base/FileLock.h"
 #include "base/SafeXml.h"
 
 #include <string>
@@ -134,26 +135,64 @@ PluginScanDatabase::PluginScanDatabase (juce::AudioPluginFormatManager& manager)
       userTouchedFile (libraryFolder.getChildFile ("user_touched_plugins.txt")),
       crashFile (libraryFolder.getChildFile (crashListFileName)),
       scanLogFile (libraryFolder.getChildFile ("scan_log.txt")),
-      driveAccessFile (libraryFolder.getChildFile ("drive_access_granted"))
+      driveAccessFile (libraryFolder.getChildFile ("drive_access_granted")),
+      lockFile (libraryFolder.getChildFile (".library.lock"))
 {
 }
 
 void PluginScanDatabase::loadKnownPlugins()
 {
-    if (! knownPluginsFile.existsAsFile())
+    if (ownScanRunning)
         return;
 
-    if (auto xml = vellmox::parseXmlFileSafely (knownPluginsFile, vellmox::knownPluginsXmlLimits))
-        knownList.recreateFromXml (*xml);
+    // Stamped before the read: a replacement in between is read again next time, never missed.
+    const auto stamp = vellmox::readFileStamp (knownPluginsFile);
+
+    if (knownPluginsRead && stamp == knownPluginsStamp)
+        return;
+
+    knownPluginsRead = true;
+    knownPluginsStamp = stamp;
+
+    // A missing or unreadable file leaves the list as it was.
+    if (stamp.exists)
+        if (auto xml = vellmox::parseXmlFileSafely (knownPluginsFile, vellmox::knownPluginsXmlLimits))
+            knownList.recreateFromXml (*xml);
 }
 
 void PluginScanDatabase::saveKnownPlugins()
 {
-    if (! libraryFolder.createDirectory())
-        return;
+    // The last scan's findings, never merged with another's.
+    if (libraryFolder.createDirectory())
+    {
+        const vellmox::InterProcessFileLock lock (lockFile);
 
-    if (auto xml = knownList.createXml())
-        vellmox::writeXmlFileAtomically (knownPluginsFile, *xml);
+        if (auto xml = knownList.createXml())
+            vellmox::writeXmlFileAtomically (knownPluginsFile, *xml);
+    }
+
+    // Whatever the file holds now, this list stays until another instance changes it.
+    knownPluginsStamp = vellmox::readFileStamp (knownPluginsFile);
+
+    knownPluginsRead = true;
+    ownScanRunning = false;
+}
+
+void PluginScanDatabase::beginScan()
+{
+    ownScanRunning = true;
+}
+
+void PluginScanDatabase::abandonScan()
+{
+    ownScanRunning = false;
+    knownPluginsRead = false;
+}
+
+void PluginScanDatabase::refresh()
+{
+    loadKnownPlugins();
+    loadLists();
 }
 
 bool PluginScanDatabase::isKnownListEmpty() const
@@ -181,18 +220,44 @@ void PluginScanDatabase::setDisabled (const juce::PluginDescription& description
 
 void PluginScanDatabase::saveSets()
 {
+    // Only this store's own changes go over the files as they are now: another instance's
+    // switches since this one last read them stay.
+    const vellmox::InterProcessFileLock lock (lockFile);
+    readLists();
+
     const bool disabledWritten = writeKeySetFile (disabledFile, disabledKeys);
     const bool touchedWritten = writeKeySetFile (userTouchedFile, userTouchedKeys);
 
     if (disabledWritten && touchedWritten)
         unsavedChanges.clear();
+
+    disabledStamp = vellmox::readFileStamp (disabledFile);
+    userTouchedStamp = vellmox::readFileStamp (userTouchedFile);
 }
 
 void PluginScanDatabase::loadLists()
 {
+    const auto disabledNow = vellmox::readFileStamp (disabledFile);
+    const auto userTouchedNow = vellmox::readFileStamp (userTouchedFile);
+
+    if (listsRead && disabledNow == disabledStamp && userTouchedNow == userTouchedStamp)
+        return;
+
+    readLists();
+    disabledStamp = disabledNow;
+    userTouchedStamp = userTouchedNow;
+}
+
+void PluginScanDatabase::readLists()
+{
+    listsRead = true;
     readKeySetFile (disabledFile, disabledKeys);
     readKeySetFile (userTouchedFile, userTouchedKeys);
+    applyUnsavedChanges();
+}
 
+void PluginScanDatabase::applyUnsavedChanges()
+{
     for (auto& [key, change] : unsavedChanges)
     {
         if (change.byUser)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "base/FileStamp.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -50,20 +53,38 @@ CrashListStatus readCrashList (const juce::File& file, juce::StringArray& paths)
 
 // The library's store: the known plug-ins, the user's enable choices, the crash list of the
 // last scan and its counters, kept in the "Vellmox" folder of the user's application data.
+//
+// Several instances, in one process or in several, share the files: each reads them again when
+// they changed since it last read or wrote them, and writes them under a lock between processes.
 class PluginScanDatabase
 {
 public:
     explicit PluginScanDatabase (juce::AudioPluginFormatManager& formatManager);
 
+    // Reads known_plugins.xml again when it changed since this store last read or wrote it (a
+    // missing or unreadable file leaves the list as it was); never while this store's own scan
+    // fills the list.
     void loadKnownPlugins();
+    // Replaces known_plugins.xml whole with this store's list, and ends its own scan.
     void saveKnownPlugins();
     bool isKnownListEmpty() const;
 
+    // This store's own scan is about to fill the list: no re-read until saveKnownPlugins or
+    // abandonScan. Message thread, before the scan thread starts (runScan also marks it).
+    void beginScan();
+    // The scan was thrown away: the list is read from the file again at its next use.
+    void abandonScan();
+    bool isOwnScanRunning() const noexcept { return ownScanRunning.load(); }
+
     bool isDisabled (const juce::PluginDescription& description) const;
     void setDisabled (const juce::PluginDescription& description, bool disabled);
+    // Applies this store's changes, key by key, over the key-set files as they are now.
     void saveSets();
-    // Reads both key-set files; the changes that no file could take yet are kept over them.
+    // Reads both key-set files again when either changed since this store last read or wrote
+    // them; the changes that no file could take yet are kept over them.
     void loadLists();
+    // Both of the above: the library as the files hold it now.
+    void refresh();
 
     void markCrashed (const juce::String& pluginFile);
     void saveCrashList();
@@ -98,6 +119,8 @@ public:
     const juce::File crashFile;
     const juce::File scanLogFile;
     const juce::File driveAccessFile;
+    // Held while a shared file is read for a change and written back.
+    const juce::File lockFile;
 
     // Read-only views for the browser and the tests.
     const std::set<juce::String>& getDisabledKeys() const noexcept { return disabledKeys; }
@@ -105,6 +128,13 @@ public:
     std::map<juce::String, juce::int64> getCrashedFiles() const;
 
 private:
+    void readLists();
+    void applyUnsavedChanges();
+
+    std::atomic<bool> ownScanRunning { false };
+    bool knownPluginsRead = false, listsRead = false;
+    vellmox::FileStamp knownPluginsStamp, disabledStamp, userTouchedStamp;
+
     std::set<juce::String> disabledKeys;
     std::set<juce::String> userTouchedKeys;
 

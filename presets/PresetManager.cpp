@@ -3,6 +3,7 @@
 #include "base/DirectoryListing.h"
 #include "base/EntryNames.h"
 #include "base/FileAccess.h"
+#include "base/FileLock.h"
 #include "base/FileMove.h"
 #include "base/SafeXml.h"
 #include "base/XmlChildren.h"
@@ -322,10 +323,11 @@ PresetManager::PresetManager (const juce::File& applicationDataDirectory, const 
     presetsDir = baseDir.getChildFile ("FX").getChildFile ("Presets");
     presetsDir.createDirectory();
     favoritesFile = presetsDir.getChildFile ("favorites.xml");
+    favoritesLockFile = presetsDir.getChildFile (".favorites.lock");
     factoryDir = moduleDirectory.getChildFile ("Presets");
 
     migrateOldPresets (oldPresetsDir);
-    loadFavorites();
+    refreshFavorites();
     installFactoryPresets();
 }
 
@@ -477,12 +479,21 @@ juce::StringArray PresetManager::getPresetNames (const juce::String& category) c
 //==============================================================================
 bool PresetManager::isFavorite (const juce::String& category, const juce::String& name) const
 {
+    refreshFavorites();
     return favourites.contains (favoriteKey (category, name));
 }
 
 void PresetManager::setFavorite (const juce::String& category, const juce::String& name, bool shouldBeFavorite)
 {
     const auto key = favoriteKey (category, name);
+
+    // The one change goes into the file as it is now; the lock keeps any other instance from
+    // writing between this read and this write. Without the lock (its wait ran out) the change
+    // is still written whole, as one atomic replacement.
+    const vellmox::InterProcessFileLock lock (favoritesLockFile);
+    favouritesStamp = vellmox::readFileStamp (favoritesFile);
+    favouritesRead = true;
+    loadFavorites();
 
     // favorites.xml holds no more than its reader takes.
     if (shouldBeFavorite && ! favourites.contains (key)
@@ -500,6 +511,7 @@ void PresetManager::setFavorite (const juce::String& category, const juce::Strin
 PresetManager::FavoriteList PresetManager::getFavoritePresets() const
 {
     FavoriteList result;
+    refreshFavorites();
 
     for (auto& key : favourites)
     {
@@ -515,7 +527,21 @@ PresetManager::FavoriteList PresetManager::getFavoritePresets() const
     return result;
 }
 
-void PresetManager::loadFavorites()
+void PresetManager::refreshFavorites() const
+{
+    // The stamp is taken before the read: a replacement in between is read again next time,
+    // never missed.
+    const auto stamp = vellmox::readFileStamp (favoritesFile);
+
+    if (favouritesRead && stamp == favouritesStamp)
+        return;
+
+    favouritesStamp = stamp;
+    favouritesRead = true;
+    loadFavorites();
+}
+
+void PresetManager::loadFavorites() const
 {
     favourites.clear();
 
@@ -560,7 +586,9 @@ void PresetManager::saveFavorites() const
         }
     }
 
-    writeXmlReplacing (root, favoritesFile, vellmox::favoritesXmlLimits);
+    // What this instance wrote is what it holds: no need to read it back.
+    if (writeXmlReplacing (root, favoritesFile, vellmox::favoritesXmlLimits))
+        favouritesStamp = vellmox::readFileStamp (favoritesFile);
 }
 
 //==============================================================================

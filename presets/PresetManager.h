@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FileStamp.h"
 #include "presets/ParameterGroupEntry.h"
 
 #include <juce_core/juce_core.h>
@@ -10,6 +11,10 @@
 // The user's presets on disk: one XML file per preset in one folder per developer, the
 // favourites in favorites.xml, the factory presets shipped beside the module and the one-time
 // move of the older preset folder. Message thread only; nothing here throws.
+//
+// Several instances, in one process or in several, share favorites.xml: every read of the
+// favourites takes the file as it is now, and every change is made to the current file under a
+// lock between processes, so that no instance loses another's.
 //
 // Names that come back from the lists (folder names, file names without ".xml") are looked up
 // as the exact entry they name. A preset is saved into the listed developer folder that its
@@ -74,14 +79,19 @@ public:
     const juce::File& getPresetsDirectory() const noexcept { return presetsDir; }
 
 private:
-    void loadFavorites();
+    // Reads favorites.xml again when it changed since this instance last read or wrote it.
+    void refreshFavorites() const;
+    void loadFavorites() const;
     void saveFavorites() const;
     void migrateOldPresets (const juce::File& oldPresetsDir);
     void installFactoryPresets();
 
     juce::File presetsDir;
     juce::File favoritesFile;
-    juce::StringArray favourites;
+    juce::File favoritesLockFile;
+    mutable juce::StringArray favourites;
+    mutable vellmox::FileStamp favouritesStamp;
+    mutable bool favouritesRead = false;
     juce::File factoryDir;
 
     // Callbacks of dialogs and question boxes reach the manager weakly: they may run after

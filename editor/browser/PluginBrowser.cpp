@@ -363,9 +363,14 @@ PluginBrowserContent::~PluginBrowserContent()
         const bool finished = scanState != nullptr && scanState->done.load();
 
         if (finished)
+        {
             finishScan (false);
+        }
         else
+        {
             scanThread.reset();
+            database->abandonScan();
+        }
     }
 
     scanState.reset();
@@ -501,11 +506,13 @@ void PluginBrowserContent::startScan()
 
     scanState = std::make_shared<PluginScanState>();
     scanThread = std::make_unique<ScanThread> (*database, scanState);
+    database->beginScan();
 
     if (! scanThread->startThread (Thread::Priority::low))
     {
         scanThread.reset();
         scanState.reset();
+        database->abandonScan();
         return;
     }
 

@@ -54,6 +54,7 @@ public:
 
     // Starts a scan of the plug-in folders, asking for permission first when none was given.
     void startScan();
+    bool isScanning() const noexcept { return scanThread != nullptr; }
     void refreshList();
     // Hands a copy of the row's description to onPluginChosen and hides the window.
     void chooseRow (int row);

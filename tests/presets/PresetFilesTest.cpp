@@ -1,3 +1,4 @@
+#include "base/FileStamp.h"
 #include "tests/presets/PresetTestSupport.h"
 
 #include <cstring>
@@ -390,9 +391,10 @@ TEST_F (PresetFolders, HostileNamesNeverReachOutsideThePresetFolder)
         manager->deleteCategory (developer);
     }
 
-    // Loading and deleting touched nothing; the favourites file is the one write.
+    // Loading and deleting touched nothing; the favourites file (with its lock file) is the one write.
     auto insideAfter = snapshotTree (presetsDir());
     insideAfter.erase (presetsDir().getChildFile ("favorites.xml").getFullPathName());
+    insideAfter.erase (presetsDir().getChildFile (".favorites.lock").getFullPathName());
     EXPECT_EQ (insideAfter, insideBefore);
     EXPECT_EQ (outsideBefore(), before);
 
@@ -438,9 +440,12 @@ TEST_F (PresetFolders, FavouritesAreKeptInOrderAndWrittenOnEveryChange)
         EXPECT_FALSE (manager->isFavorite ("dev", "One"));
 
         // Adding one that is there already changes nothing but still rewrites the file.
-        ASSERT_TRUE (presetsDir().getChildFile ("favorites.xml").deleteFile());
+        const auto file = presetsDir().getChildFile ("favorites.xml");
+        const auto text = file.loadFileAsString();
+        const auto stamp = vellmox::readFileStamp (file);
         manager->setFavorite ("Dev", "One", true);
-        ASSERT_TRUE (presetsDir().getChildFile ("favorites.xml").existsAsFile());
+        EXPECT_NE (vellmox::readFileStamp (file), stamp);
+        EXPECT_EQ (file.loadFileAsString(), text);
 
         manager->setFavorite ("Dev", "Two", false);
         ASSERT_TRUE (manager->deletePreset ("Dev", "One"));

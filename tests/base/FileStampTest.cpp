@@ -1,0 +1,72 @@
+// Telling versions of a file apart: real files under the temporary HOME, replaced and rewritten
+// as instances of the product replace and rewrite their shared files.
+#include "base/FileAccess.h"
+#include "base/FileStamp.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+using namespace vellmox::test;
+using vellmox::readFileStamp;
+
+namespace
+{
+// Sets a file's modification time to the second and nanosecond given.
+void setModified (const juce::File& file, time_t seconds, long nanoseconds)
+{
+    const struct timespec times[2] = { { seconds, nanoseconds }, { seconds, nanoseconds } };
+    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+}
+} // namespace
+
+TEST (FileStamps, EveryRewriteIsSeenEvenAtTheSameSizeAndSecond)
+{
+    const auto folder = makeTempFolder ("stamps");
+    const auto file = folder.getChildFile ("shared.xml");
+    const time_t second = 1700000000;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool seen;
+    };
+
+    const Case cases[] = {
+        { "nothing done", [] {}, false },
+        { "read only", [&] { file.loadFileAsString(); }, false },
+        { "rewritten in place, same size, same second, other nanosecond",
+          [&] { ASSERT_TRUE (file.replaceWithText ("<b/>")); setModified (file, second, 123456999); }, true },
+        { "replaced by rename, same size, same time to the nanosecond",
+          [&] { ASSERT_TRUE (vellmox::writeTextFileAtomically (file, "<c/>")); setModified (file, second, 123456789); }, true },
+        { "grown, time put back", [&] { ASSERT_TRUE (file.replaceWithText ("<a></a>")); setModified (file, second, 123456789); }, true },
+        { "removed", [&] { ASSERT_TRUE (file.deleteFile()); }, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (file.replaceWithText ("<a/>"));
+        setModified (file, second, 123456789);
+        const auto before = readFileStamp (file);
+        const auto millisecondsBefore = file.getLastModificationTime().toMilliseconds();
+        ASSERT_TRUE (before.exists);
+
+        c.change();
+        const auto after = readFileStamp (file);
+        EXPECT_EQ (after != before, c.seen);
+
+        // The framework's millisecond time tells none of these apart.
+        if (file.exists())
+            EXPECT_EQ (file.getLastModificationTime().toMilliseconds(), millisecondsBefore);
+    }
+
+    const auto missing = readFileStamp (folder.getChildFile ("none"));
+    EXPECT_FALSE (missing.exists);
+    EXPECT_EQ (missing, readFileStamp (folder.getChildFile ("none either")));
+}
