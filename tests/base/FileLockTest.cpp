@@ -2,7 +2,7 @@
 // process, against another process (util-linux flock on the same file), and on entries that
 // are not a regular file where the lock file should be.
 #include "base/FileLock.h"
-#include "library/ChildProcessLinux.h"
+#include "library/ChildProcess.h"
 #include "tests/common/HangGuard.h"
 #include "tests/common/TestSupport.h"
 
@@ -18,7 +18,7 @@ namespace
 // Whether another process can take the lock at once: flock(1) exits 1 when it cannot.
 int otherProcessTakes (const juce::File& lockFile)
 {
-    ChildProcessLinux child;
+    ScannerChildProcess child;
 
     if (! child.start ({ "/usr/bin/flock", "-n", "-E", "7", lockFile.getFullPathName(), "/bin/true" }))
         return -1;

@@ -1,7 +1,7 @@
 // Several instances sharing favorites.xml: two managers on one application-data folder, and a
 // second process (this program run again) starring presets while this one stars others.
 #include "base/FileAccess.h"
-#include "library/ChildProcessLinux.h"
+#include "library/ChildProcess.h"
 #include "tests/presets/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +110,7 @@ TEST_F (PresetFolders, AnotherProcessStarringMeanwhileLosesNoStar)
     const auto file = presetsDir().getChildFile ("favorites.xml");
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
 
-    ChildProcessLinux child;
+    ScannerChildProcess child;
     ASSERT_TRUE (child.start ({ "/bin/sh", "-c",
                                 "VELLMOX_SHARED_APP_DATA=\"$1\" VELLMOX_SHARED_MODULE_DIR=\"$2\" exec \"$3\" "
                                 "--gtest_also_run_disabled_tests --gtest_filter=DISABLED_FavouritesFromAnotherProcess.Star 2>&1",
