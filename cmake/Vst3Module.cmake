@@ -4,7 +4,8 @@
 # "<dir>/<name>.vst3/Contents/x86_64-win/<name>.vst3" (a Windows DLL) from the given
 # sources, the framework's VST3 client and the project's static library. The DEFINITIONS are the
 # client's plug-in settings (JucePlugin_*); everything else comes from vellmox_core.
-set(VELLMOX_JUCE_CLIENT_DIR "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
+# The client is compiled from a patched copy (cmake/FrameworkPatches.cmake sets VELLMOX_JUCE_CLIENT_DIR).
+include("${CMAKE_CURRENT_LIST_DIR}/FrameworkPatches.cmake")
 
 function(vellmox_add_vst3_module target)
     cmake_parse_arguments(ARG "" "PRODUCT_NAME;OUTPUT_DIR" "SOURCES;DEFINITIONS;LIBRARIES" ${ARGN})
@@ -13,6 +14,7 @@ function(vellmox_add_vst3_module target)
         "${VELLMOX_JUCE_CLIENT_DIR}/juce_audio_plugin_client_VST3.cpp"
         "${VELLMOX_JUCE_CLIENT_DIR}/juce_audio_plugin_client_utils.cpp")
     target_link_libraries(${target} PRIVATE vellmox_core ${ARG_LIBRARIES})
+    target_include_directories(${target} BEFORE PRIVATE "${VELLMOX_JUCE_CLIENT_INCLUDE_ROOT}")
     vellmox_framework_units_unchecked(${target})
     target_compile_definitions(${target} PRIVATE
         JucePlugin_Build_VST3=1

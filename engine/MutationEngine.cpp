@@ -1,7 +1,17 @@
 #include "engine/MutationEngine.h"
 
 #include <array>
+#include <map>
 #include <string>
+#include <unordered_set>
+
+namespace juce
+{
+// Each parameter's VST3 ParameterInfo::flags by ParamID; false when the instance is not a hosted
+// VST3 plug-in. Defined in the framework's VST3 hosting, as patched by the build
+// (cmake/patches/juce_audio_processors).
+bool getVST3ParameterFlags (const AudioPluginInstance& instance, std::map<uint32, int32>& flagsByID);
+}
 
 const juce::StringArray MutationEngine::protectedParameterWords {
     "volume", "gain", "master", "level", "output",
@@ -93,6 +103,46 @@ private:
     bool matchesEverything = false;
 };
 
+// The VST3 ParameterInfo flags of parameters that no host may change.
+constexpr juce::int32 vst3ReadOnly = 1 << 1;
+constexpr juce::int32 vst3Hidden = 1 << 4;
+
+// The parameters, by index, that a host may write: for a VST3 plug-in all but those it marks
+// read-only or hidden (matched by ParamID); where no flags can be read, the automatable ones.
+std::vector<bool> findWritableParameters (const juce::AudioPluginInstance& instance)
+{
+    const auto& parameters = instance.getParameters();
+    std::vector<bool> writable ((size_t) parameters.size(), false);
+    std::map<juce::uint32, juce::int32> flagsByID;
+    const auto haveFlags = juce::getVST3ParameterFlags (instance, flagsByID);
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* parameter = parameters.getUnchecked (i);
+        auto canWrite = parameter->isAutomatable();
+
+        if (haveFlags)
+        {
+            if (auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (parameter))
+            {
+                const auto id = hosted->getParameterID();
+
+                if (id.isNotEmpty() && id.containsOnly ("0123456789"))
+                {
+                    const auto found = flagsByID.find ((juce::uint32) id.getLargeIntValue());
+
+                    if (found != flagsByID.end())
+                        canWrite = (found->second & (vst3ReadOnly | vst3Hidden)) == 0;
+                }
+            }
+        }
+
+        writable[(size_t) i] = canWrite;
+    }
+
+    return writable;
+}
+
 const KeywordMatcher& protectedWords()
 {
     static const KeywordMatcher matcher (MutationEngine::protectedParameterWords);
@@ -111,9 +161,11 @@ int MutationEngine::mutate (juce::AudioPluginInstance* instance)
     const auto& parameters = instance->getParameters();
     const auto& protection = protectedWords();
 
+    const auto writable = findWritableParameters (*instance);
+
     for (int i = 0; i < parameters.size(); ++i)
     {
-        if (lockedIndices.count (i) != 0)
+        if (lockedIndices.count (i) != 0 || ! writable[(size_t) i])
             continue;
 
         auto* parameter = parameters.getUnchecked (i);
@@ -139,9 +191,11 @@ int MutationEngine::mutateMatching (juce::AudioPluginInstance* instance, const j
     int changed = 0;
     const auto& parameters = instance->getParameters();
 
+    const auto writable = findWritableParameters (*instance);
+
     for (int i = 0; i < parameters.size(); ++i)
     {
-        if (lockedIndices.count (i) != 0)
+        if (lockedIndices.count (i) != 0 || ! writable[(size_t) i])
             continue;
 
         auto* parameter = parameters.getUnchecked (i);
@@ -162,7 +216,7 @@ void MutationEngine::undo (juce::AudioPluginInstance* instance)
         return;
 
     pushLimited (redoStack, captureSnapshot (instance));
-    applySnapshot (undoStack.back());
+    applySnapshot (*instance, undoStack.back());
     undoStack.pop_back();
 }
 
@@ -172,7 +226,7 @@ void MutationEngine::redo (juce::AudioPluginInstance* instance)
         return;
 
     pushLimited (undoStack, captureSnapshot (instance));
-    applySnapshot (redoStack.back());
+    applySnapshot (*instance, redoStack.back());
     redoStack.pop_back();
 }
 
@@ -228,9 +282,17 @@ void MutationEngine::pushLimited (std::vector<ParameterSnapshot>& stack, Paramet
         stack.erase (stack.begin());
 }
 
-void MutationEngine::applySnapshot (const ParameterSnapshot& snapshot)
+void MutationEngine::applySnapshot (const juce::AudioPluginInstance& instance, const ParameterSnapshot& snapshot)
 {
+    const auto& parameters = instance.getParameters();
+    const auto writable = findWritableParameters (instance);
+    std::unordered_set<const juce::AudioProcessorParameter*> blocked;
+
+    for (int i = 0; i < parameters.size(); ++i)
+        if (! writable[(size_t) i])
+            blocked.insert (parameters.getUnchecked (i));
+
     for (const auto& entry : snapshot.entries)
-        if (entry.parameter != nullptr)
+        if (entry.parameter != nullptr && blocked.count (entry.parameter) == 0)
             applyValue (*entry.parameter, entry.value);
 }

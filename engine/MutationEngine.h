@@ -18,7 +18,8 @@ struct ParameterSnapshot
 };
 
 // Moves the hosted plug-in's unlocked parameters by random steps, with five steps of undo and
-// redo. Message thread only.
+// redo. Parameters that the plug-in marks read-only or hidden are never written. Message thread
+// only.
 class MutationEngine
 {
 public:
@@ -51,7 +52,7 @@ private:
     void recordStep (juce::AudioPluginInstance* instance);
     void randomStep (juce::AudioProcessorParameter& parameter);
     static void pushLimited (std::vector<ParameterSnapshot>& stack, ParameterSnapshot snapshot);
-    static void applySnapshot (const ParameterSnapshot& snapshot);
+    static void applySnapshot (const juce::AudioPluginInstance& instance, const ParameterSnapshot& snapshot);
 
     juce::uint64 historyGeneration = 0;
 };

@@ -13,7 +13,7 @@ PKGS=(
   libexpat1-dev
   xvfb xauth x11-utils x11-xserver-utils
   fonts-league-spartan python3 python3-fonttools
-  file
+  file patch
   zam-plugins openbox
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64
 )

@@ -217,6 +217,13 @@ void HostWindow::setSize (int width, int height)
     xcb_flush (conn);
 }
 
+void HostWindow::raise() const
+{
+    const uint32_t values[] = { XCB_STACK_MODE_ABOVE };
+    xcb_configure_window (conn, window, XCB_CONFIG_WINDOW_STACK_MODE, values);
+    sync (conn);
+}
+
 std::pair<int, int> HostWindow::size() const
 {
     auto* reply = xcb_get_geometry_reply (conn, xcb_get_geometry (conn, window), nullptr);

@@ -72,6 +72,8 @@ public:
     xcb_window_t id() const { return window; }
 
     void setSize (int width, int height);
+    // Puts the window above its siblings (all host windows open at the screen's corner).
+    void raise() const;
     // Destroys the window (and every window inside it) now.
     void destroy();
     // The window's size as the X server has it.
