@@ -1,0 +1,24 @@
+#include "tests/common/UserPluginFolder.h"
+
+namespace vellmox::test
+{
+juce::File userPluginFolder()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("LOCALAPPDATA", {}))
+        .getChildFile ("Programs").getChildFile ("Common").getChildFile ("VST3");
+}
+
+// Links need a privilege that an ordinary Windows user lacks: the bundle is copied.
+juce::File linkIntoUserPluginFolder (const juce::File& bundle)
+{
+    const auto copy = userPluginFolder().getChildFile (bundle.getFileName());
+
+    if (! copy.isDirectory())
+    {
+        userPluginFolder().createDirectory();
+        bundle.copyDirectoryTo (copy);
+    }
+
+    return copy;
+}
+} // namespace vellmox::test
