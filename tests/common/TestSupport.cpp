@@ -21,7 +21,7 @@ juce::PluginDescription describeBundle (const juce::File& bundle)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
+    format.findAllTypesForFile (found, loadablePluginFile (bundle).getFullPathName());
 
     if (found.isEmpty())
     {

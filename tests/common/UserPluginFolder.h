@@ -7,12 +7,16 @@
 namespace vellmox::test
 {
 // The user's VST3 folder: ~/.vst3 of the current HOME on Linux, LOCALAPPDATA's
-// "Programs\Common\VST3" on Windows (tests/common/<platform>/UserPluginFolder*.cpp).
+// "Programs\Common\VST3" on Windows (tests/common/<platform>/PluginFiles*.cpp).
 juce::File userPluginFolder();
 
 // The bundle in that folder under its own name (made when missing): a link to it on Linux, a
 // copy on Windows.
 juce::File linkIntoUserPluginFolder (const juce::File& bundle);
+
+// The file that the framework's VST3 format takes for a bundle: the bundle itself on Linux, the
+// DLL inside it on Windows (the bundle need not exist yet; a module file is taken as it is).
+juce::File loadablePluginFile (const juce::File& bundle);
 
 // The same for a fixture bundle built with the tests.
 inline juce::File userFixtureBundle (const juce::String& name)

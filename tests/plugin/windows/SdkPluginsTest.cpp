@@ -133,7 +133,10 @@ TEST (SdkPlugins, SavedStateRestoresPluginStateLocksIntensityAndColour)
         VellmoxProcessor original;
         load (original, installedModule (plugin.bundle));
         ASSERT_NE (original.pluginSlot.instance, nullptr);
+        // The plug-in takes the change with the next block, and saves it from then on.
+        original.prepareToPlay (44100.0, 256);
         parameterOf (original, plugin.parameter).setValueNotifyingHost (0.3f);
+        processBlock (original, 0);
         original.mutationEngine.intensity = 0.4f;
         original.mutationEngine.lockedIndices = { 0, 2 };
         original.backgroundColour = (int) 0xFF2A1742;
@@ -165,6 +168,8 @@ TEST (SdkPlugins, RestoreOutsideTheVst3FoldersLoadsNothing)
 
     VellmoxProcessor original;
     load (original, outside.getChildFile ("Contents\\x86_64-win\\adelay.vst3"));
+    original.prepareToPlay (44100.0, 256);
+    processBlock (original, 0);
     ASSERT_NE (original.pluginSlot.instance, nullptr);
     const auto state = save (original);
 

@@ -20,4 +20,9 @@ juce::File linkIntoUserPluginFolder (const juce::File& bundle)
 
     return link;
 }
+
+juce::File loadablePluginFile (const juce::File& bundle)
+{
+    return bundle;
+}
 } // namespace vellmox::test

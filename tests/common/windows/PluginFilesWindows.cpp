@@ -21,4 +21,13 @@ juce::File linkIntoUserPluginFolder (const juce::File& bundle)
 
     return copy;
 }
+
+juce::File loadablePluginFile (const juce::File& bundle)
+{
+    // Already the DLL of a bundle, or an old single-file module.
+    if (bundle.getParentDirectory().getFileName().equalsIgnoreCase ("x86_64-win") || bundle.existsAsFile())
+        return bundle;
+
+    return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+}
 } // namespace vellmox::test
