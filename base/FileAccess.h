@@ -10,9 +10,10 @@ namespace vellmox
 enum class FileReadStatus { ok, missing, notRegular, tooLarge, failed };
 struct FileReadResult { FileReadStatus status = FileReadStatus::failed; juce::MemoryBlock data; };
 
-// Opens with O_RDONLY|O_NONBLOCK|O_CLOEXEC, fstat()s the descriptor, refuses anything but a
-// regular file (links to regular files are followed; a link to a pipe or device is refused
-// without blocking), then reads at most maxBytes (more is tooLarge).
+// Opens without waiting (Linux: O_RDONLY|O_NONBLOCK|O_CLOEXEC, then fstat; Windows: CreateFileW,
+// then GetFileType == FILE_TYPE_DISK and no folder), refuses anything but a regular file (links
+// to regular files are followed; a link to a pipe or device is refused without blocking), then
+// reads at most maxBytes (more is tooLarge).
 FileReadResult readRegularFile (const juce::File& file, size_t maxBytes);
 
 // The same checks; hands the bytes to consume in pieces (first 1 MB, doubling); consume returns
@@ -25,9 +26,11 @@ FileReadStatus readRegularFileInPieces (const juce::File& file, size_t maxBytes,
 // once it is whole and flushed to disk.
 bool copyRegularFile (const juce::File& source, const juce::File& target, bool replaceExisting);
 
-// Atomic replacement: temporary ".vx" + 8 hex digits in the same folder, fsync, rename, fsync folder,
-// keeps an existing target's mode (new file: 0666 less umask); removes our own leftover ".vx????????"
-// regular files at least an hour old from that folder first.
+// Atomic replacement: temporary ".vx" + 8 hex digits in the same folder, flushed (fsync;
+// FlushFileBuffers), then renamed over the target (rename and fsync of the folder; MoveFileExW
+// with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); keeps an existing target's mode on
+// Linux (new file: 0666 less umask); removes our own leftover ".vx????????" regular files at
+// least an hour old from that folder first.
 bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
 // Bytes as File::replaceWithText (text, false, false, "\r\n") writes: UTF-8 without a byte-order
 // mark, CR LF line ends.

@@ -3,11 +3,10 @@
 #include "engine/MessageThreadAccess.h"
 #include "base/SafeXml.h"
 #include "base/XmlChildren.h"
+#include "engine/PluginPathRules.h"
 #include "library/PluginScan.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 namespace
 {
@@ -17,45 +16,18 @@ size_t frameworkBase64Length (size_t bytes)
     return (size_t) juce::String ((juce::uint64) bytes).length() + 1 + (bytes * 8 + 5) / 6;
 }
 
-// The real path of what lies at the path, links resolved; empty when it cannot be resolved.
-juce::String resolvedPath (const juce::String& path)
-{
-    char resolved[PATH_MAX];
-
-    if (::realpath (path.toRawUTF8(), resolved) == nullptr)
-        return {};
-
-    return juce::String::fromUTF8 (resolved);
-}
-
-// Whether a project's state may have this plug-in bundle loaded: only a ".vst3" folder named
-// by a plain absolute path below one of the folders the library scans (a link placed there is
-// followed), and never one that the last scan's crash list names, directly or through a link.
-// Decided on the text: juce::File would resolve "~", relative paths and ".." by itself.
+// Whether a project's state may have this plug-in loaded: only a ".vst3" named by a plain
+// absolute path below one of the folders the library scans (a link placed there is followed),
+// and never one that the last scan's crash list names, directly or through a link.
 bool mayLoadRestoredPlugin (const juce::String& path, juce::AudioPluginFormatManager& formats)
 {
-    if (! path.startsWithChar ('/') || ! path.endsWithIgnoreCase (".vst3"))
-        return false;
-
-    for (auto& part : juce::StringArray::fromTokens (path.substring (1), "/", {}))
-        if (part.isEmpty() || part == "." || part == "..")
-            return false;
-
     juce::AudioPluginFormat* vst3 = nullptr;
 
     for (auto* format : formats.getFormats())
         if (format->getName() == "VST3")
             vst3 = format;
 
-    if (vst3 == nullptr)
-        return false;
-
-    bool inPluginFolder = false;
-
-    for (auto& folder : pluginFoldersOf (*vst3))
-        inPluginFolder = inPluginFolder || path.startsWith (folder.getFullPathName().trimCharactersAtEnd ("/") + "/");
-
-    if (! inPluginFolder || ! juce::File (path).isDirectory())
+    if (vst3 == nullptr || ! isPluginPathInFolders (path, pluginFoldersOf (*vst3)))
         return false;
 
     juce::StringArray crashed;
@@ -63,16 +35,9 @@ bool mayLoadRestoredPlugin (const juce::String& path, juce::AudioPluginFormatMan
     if (readCrashList (userLibraryFolder().getChildFile (crashListFileName), crashed) == CrashListStatus::unreadable)
         return false;
 
-    const auto resolved = resolvedPath (path);
-
     for (auto& entry : crashed)
-    {
-        if (entry == path)
+        if (namesSamePlugin (entry, path))
             return false;
-
-        if (resolved.isNotEmpty() && resolvedPath (entry) == resolved)
-            return false;
-    }
 
     return true;
 }

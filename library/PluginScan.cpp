@@ -2,6 +2,7 @@
 
 #include "base/DirectoryListing.h"
 #include "base/FileAccess.h"
+#include "library/PluginFolders.h"
 #include "library/SubprocessScanner.h"
 
 #include <condition_variable>
@@ -191,12 +192,16 @@ bool startThread (std::vector<std::thread>& threads, std::function<void()> body)
 //==============================================================================
 juce::Array<juce::File> pluginFoldersOf (juce::AudioPluginFormat& format)
 {
-    // The format's own folders; this platform has no further folders from the environment.
+    // The format's own folders, then the platform's, each once (compared as the platform
+    // compares file names).
     const auto defaults = format.getDefaultLocationsToSearch();
     juce::Array<juce::File> folders;
 
     for (int i = 0; i < defaults.getNumPaths(); ++i)
         folders.addIfNotAlreadyThere (defaults[i]);
+
+    for (auto& folder : platformPluginFolders (format.getName()))
+        folders.addIfNotAlreadyThere (folder);
 
     return folders;
 }
@@ -254,7 +259,7 @@ void PluginScanDatabase::runScan (ScanProgressCallback progressCallback)
         for (auto& file : vellmox::findEntriesWithExtension (searchPath, extension, listingShouldStop))
         {
             ++run.counters.enumerated;
-            run.jobs.add ({ format, file });
+            run.jobs.add ({ format, pluginFileToScan (file) });
         }
     }
 

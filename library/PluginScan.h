@@ -34,8 +34,9 @@ struct ScanJob
     juce::String file;
 };
 
-// The plug-in folders of a format that the library scans (for VST3: ~/.vst3, /usr/lib/vst3,
-// /usr/local/lib/vst3), as absolute paths.
+// The plug-in folders of a format that the library scans (for VST3 on Linux: ~/.vst3,
+// /usr/lib/vst3, /usr/local/lib/vst3; on Windows also those of platformPluginFolders), as
+// absolute paths.
 juce::Array<juce::File> pluginFoldersOf (juce::AudioPluginFormat& format);
 
 // The folders that a scan searches for the named format: those of pluginFoldersOf.

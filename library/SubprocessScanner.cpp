@@ -1,10 +1,10 @@
 #include "library/SubprocessScanner.h"
 
 #include "base/SafeXml.h"
+#include "library/PluginFolders.h"
 
 namespace
 {
-constexpr const char* scannerProgramName = "VellmoxScanner";
 constexpr int startAttempts = 3;
 constexpr int startRetryDelayMs = 50;
 constexpr int watchdogStepMs = 100;
@@ -14,6 +14,7 @@ constexpr int watchdogStopWaitMs = 500;
 juce::File findScannerProgram (const juce::File& moduleFile)
 {
     const auto moduleFolder = moduleFile.getParentDirectory();
+    const auto* scannerProgramName = scannerProgramFileName();
 
     for (auto candidate : { moduleFolder.getParentDirectory().getChildFile ("Resources").getChildFile (scannerProgramName),
                             moduleFolder.getChildFile (scannerProgramName) })
@@ -29,7 +30,7 @@ juce::File findScannerProgram()
 }
 
 //==============================================================================
-ProcessWatchdog::ProcessWatchdog (ChildProcessLinux& process, int timeout)
+ProcessWatchdog::ProcessWatchdog (ScannerChildProcess& process, int timeout)
     : juce::Thread ("ScanWatchdog"), childProcess (&process), timeoutMs (timeout)
 {
 }
@@ -55,7 +56,7 @@ void ProcessWatchdog::run()
     while (elapsed < timeoutMs);
 
     if (! threadShouldExit())
-        childProcess->kill (ChildProcessLinux::KillReason::timeLimit);
+        childProcess->kill (ScannerChildProcess::KillReason::timeLimit);
 }
 
 //==============================================================================
@@ -72,16 +73,16 @@ void SubprocessScanner::cancelRunning()
     cancelled = true;
 
     for (auto* process : running)
-        process->kill (ChildProcessLinux::KillReason::cancel);
+        process->kill (ScannerChildProcess::KillReason::cancel);
 }
 
-bool SubprocessScanner::registerRun (ChildProcessLinux& process)
+bool SubprocessScanner::registerRun (ScannerChildProcess& process)
 {
     std::lock_guard<std::mutex> guard (runningLock);
 
     if (cancelled)
     {
-        process.kill (ChildProcessLinux::KillReason::cancel);
+        process.kill (ScannerChildProcess::KillReason::cancel);
         return false;
     }
 
@@ -89,7 +90,7 @@ bool SubprocessScanner::registerRun (ChildProcessLinux& process)
     return true;
 }
 
-void SubprocessScanner::unregisterRun (ChildProcessLinux& process)
+void SubprocessScanner::unregisterRun (ScannerChildProcess& process)
 {
     std::lock_guard<std::mutex> guard (runningLock);
     running.erase (&process);
@@ -114,7 +115,7 @@ bool SubprocessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
 
     const juce::StringArray args { program.getFullPathName(), "--plugin-scanner", format.getName(), fileOrIdentifier };
 
-    ChildProcessLinux process;
+    ScannerChildProcess process;
     bool started = false;
 
     for (int attempt = 0; attempt < startAttempts && ! started; ++attempt)
@@ -148,7 +149,7 @@ bool SubprocessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
             unregisterRun (process);
 
         // Only a kill by cancel that came first: a run the watchdog had ended is the plug-in's.
-        cancelledRun = process.getKillReason() == ChildProcessLinux::KillReason::cancel && process.endedBySignal();
+        cancelledRun = process.getKillReason() == ScannerChildProcess::KillReason::cancel && process.endedBySignal();
     }
 
     if (cancelledRun)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/ChildProcessLinux.h"
+#include "library/ChildProcess.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,12 +19,12 @@ juce::File findScannerProgram();
 class ProcessWatchdog : public juce::Thread
 {
 public:
-    ProcessWatchdog (ChildProcessLinux& process, int timeout);
+    ProcessWatchdog (ScannerChildProcess& process, int timeout);
     ~ProcessWatchdog() override;
 
     void run() override;
 
-    ChildProcessLinux* childProcess = nullptr;
+    ScannerChildProcess* childProcess = nullptr;
     int timeoutMs = 30000;
 };
 
@@ -55,10 +55,10 @@ public:
     int timeoutMs = 30000;
 
 private:
-    bool registerRun (ChildProcessLinux& process);
-    void unregisterRun (ChildProcessLinux& process);
+    bool registerRun (ScannerChildProcess& process);
+    void unregisterRun (ScannerChildProcess& process);
 
     std::mutex runningLock;
-    std::set<ChildProcessLinux*> running;
+    std::set<ScannerChildProcess*> running;
     std::atomic<bool> cancelled { false };
 };

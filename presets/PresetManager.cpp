@@ -1,14 +1,12 @@
 #include "presets/PresetManager.h"
 
 #include "base/DirectoryListing.h"
+#include "base/EntryNames.h"
 #include "base/FileAccess.h"
 #include "base/FileMove.h"
 #include "base/SafeXml.h"
 #include "base/XmlChildren.h"
 #include "presets/LetterDigitTable.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,11 +48,12 @@ bool isKeptPunctuation (juce::juce_wchar c) noexcept
 
 //==============================================================================
 // A name from a list (or from favorites.xml) names exactly one entry of a folder. Anything
-// that could name the folder itself, its parent or a deeper path names nothing. ("\\" is an
-// ordinary character in file names here, as listed folders and files may carry it.)
+// that could name the folder itself, its parent or a deeper path names nothing, nor does what
+// the platform would take for a device or a stream. ("\\" is an ordinary character in file
+// names on Linux, as listed folders and files may carry it.)
 bool isPlainEntryName (const juce::String& name)
 {
-    if (name.isEmpty() || name == "." || name == "..")
+    if (name.isEmpty() || name == "." || name == ".." || ! vellmox::isOrdinaryEntryName (name))
         return false;
 
     for (auto c : name)
@@ -358,7 +357,8 @@ juce::String PresetManager::sanitizeName (const juce::String& text)
 
     std::vector<juce::juce_wchar> result (first, last);
     result.push_back (0);
-    return juce::String (juce::CharPointer_UTF32 (result.data()));
+    // On Windows a device name ("CON", "nul") gains a "_"; elsewhere the name stays as it is.
+    return vellmox::makeOrdinaryEntryName (juce::String (juce::CharPointer_UTF32 (result.data())));
 }
 
 juce::File PresetManager::getPresetFile (const juce::String& category, const juce::String& name) const

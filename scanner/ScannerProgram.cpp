@@ -5,9 +5,9 @@
 // loaded goes to the standard error instead, so that it cannot spoil the document. The document
 // is written while the framework still runs: a plug-in that crashes or hangs while it is
 // unloaded at shutdown can no longer take the result with it.
-#include "base/DirectoryListing.h"
 #include "base/SafeXml.h"
 #include "base/XmlChildren.h"
+#include "scanner/ScannerPlatform.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -15,45 +15,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
-// Moves the standard output aside for the document and points descriptor 1 (and with it C's
-// and C++'s standard output) at the standard error. Returns the stream for the document.
-FILE* takeStandardOutputForDocument()
-{
-    std::fflush (stdout);
-    const int documentFd = ::fcntl (STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-
-    if (documentFd < 0)
-        return stdout;
-
-    if (::dup2 (STDERR_FILENO, STDOUT_FILENO) < 0)
-    {
-        ::close (documentFd);
-        return stdout;
-    }
-
-    if (auto* stream = ::fdopen (documentFd, "w"))
-        return stream;
-
-    ::dup2 (documentFd, STDOUT_FILENO);
-    ::close (documentFd);
-    return stdout;
-}
-
 void writeDocument (const juce::XmlElement& root, FILE* document)
 {
     const auto text = root.toString();
     std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), document);
     std::fflush (document);
-}
-
-bool isUtf8Argument (const char* argument)
-{
-    return vellmox::isValidUtf8 (argument, std::strlen (argument));
 }
 } // namespace
 
@@ -95,13 +64,15 @@ int main (int argc, char** argv)
     if (argc != 4 || std::strcmp (argv[1], "--plugin-scanner") != 0)
         return 0;
 
-    // Arguments arrive as UTF-8. A name that is not UTF-8 cannot be opened through the
+    // Arguments that do not arrive as text (on Linux: not UTF-8) cannot be opened through the
     // framework's file names: such a file has nothing to describe.
-    if (! isUtf8Argument (argv[2]) || ! isUtf8Argument (argv[3]))
+    juce::String formatName, file;
+
+    if (! readScanArguments (argc, argv, formatName, file))
     {
         writeDocument (juce::XmlElement ("PLUGINS"), takeStandardOutputForDocument());
         return 0;
     }
 
-    return scanPluginFile (juce::String::fromUTF8 (argv[2]), juce::String::fromUTF8 (argv[3]));
+    return scanPluginFile (formatName, file);
 }

@@ -2,7 +2,7 @@
 // program describes the built bundle and a copy of it; no other class is taken for it.
 #include "base/SafeXml.h"
 #include "engine/OwnPluginClass.h"
-#include "library/ChildProcessLinux.h"
+#include "library/ChildProcess.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace
 juce::OwnedArray<juce::PluginDescription> scan (const juce::File& bundle)
 {
     juce::OwnedArray<juce::PluginDescription> result;
-    ChildProcessLinux process;
+    ScannerChildProcess process;
     const auto scanner = productBundle().getChildFile ("Contents/Resources/VellmoxScanner");
 
     if (! process.start ({ scanner.getFullPathName(), "--plugin-scanner", "VST3", bundle.getFullPathName() }))

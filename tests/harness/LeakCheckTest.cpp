@@ -1,6 +1,6 @@
 // The leak check at the end of a test program reads the thread-local blocks of every live
 // thread, those of loaded modules included, and must read each where it is.
-#include "library/ChildProcessLinux.h"
+#include "library/ChildProcess.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST (DISABLED_LeakCheck, ThreadLocalBlockRightAfterAPageBoundary)
 TEST (LeakCheck, ReadsAThreadLocalBlockRightAfterAPageBoundary)
 {
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    ChildProcessLinux child;
+    ScannerChildProcess child;
     ASSERT_TRUE (child.start ({ "/bin/sh", "-c", "ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=0:thread_local_quarantine_size_kb=0\" exec \"$1\" "
                                                  "--gtest_also_run_disabled_tests --gtest_filter='DISABLED_LeakCheck.*' 2>&1",
                                 "sh", self }));

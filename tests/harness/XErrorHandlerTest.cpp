@@ -7,7 +7,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "editor/x11/FrameworkDisplay.h"
-#include "library/ChildProcessLinux.h"
+#include "library/ChildProcess.h"
 #include "tests/common/TestSupport.h"
 
 #include <X11/Xlib.h>
@@ -130,7 +130,7 @@ TEST (XErrors, AnyXErrorFailsTheRunAndNamesTheRequest)
     {
         SCOPED_TRACE (c.where);
         const auto provoking = juce::String ("DISABLED_Provoke.") + c.test;
-        ChildProcessLinux child;
+        ScannerChildProcess child;
         ASSERT_TRUE (child.start ({ "/bin/sh", "-c", "VELLMOX_PROVOKE_X_ERROR_AT=\"$1\" exec \"$2\" --gtest_also_run_disabled_tests "
                                                      "--gtest_filter=\"$3:DISABLED_Provoke.Afterwards\" 2>&1",
                                     "sh", c.provokeAt, self, provoking }));

@@ -1,5 +1,5 @@
 // The Linux child-process layer on its own.
-#include "library/ChildProcessLinux.h"
+#include "library/ChildProcess.h"
 #include "tests/library/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ TEST (ChildProcess, ProgramsThatCannotRunAreNotStarted)
     for (auto path : { folder.getChildFile ("missing").getFullPathName(), text.getFullPathName(), folder.getFullPathName() })
     {
         SCOPED_TRACE (path);
-        ChildProcessLinux process;
+        ScannerChildProcess process;
         EXPECT_FALSE (process.start ({ path }));
         EXPECT_TRUE (process.readAllProcessOutput().isEmpty());
         EXPECT_FALSE (process.kill());
@@ -37,7 +37,7 @@ TEST (ChildProcess, ProgramsThatCannotRunAreNotStarted)
 
 TEST (ChildProcess, ReadsUntilTheEndAndReaps)
 {
-    ChildProcessLinux process;
+    ScannerChildProcess process;
     ASSERT_TRUE (process.start (standInArgs ("ok-empty")));
     EXPECT_EQ (process.readAllProcessOutput(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PLUGINS/>\r\n");
     EXPECT_EQ (process.getExitCode(), 0);
@@ -53,7 +53,7 @@ TEST (ChildProcess, TimeLimitEndsHangingPrograms)
     for (auto mode : { "hang", "close-output-and-hang" })
     {
         SCOPED_TRACE (mode);
-        ChildProcessLinux process;
+        ScannerChildProcess process;
         ASSERT_TRUE (process.start (standInArgs (mode)));
         const auto start = juce::Time::getMillisecondCounterHiRes();
         EXPECT_TRUE (process.readAllProcessOutput (400).isEmpty());
@@ -68,7 +68,7 @@ TEST (ChildProcess, TimeLimitEndsHangingPrograms)
 
 TEST (ChildProcess, KillFromAnotherThread)
 {
-    ChildProcessLinux process;
+    ScannerChildProcess process;
     ASSERT_TRUE (process.start (standInArgs ("hang")));
     EXPECT_TRUE (process.isRunning());
     std::thread killer ([&] { juce::Thread::sleep (200); process.kill(); });
@@ -81,7 +81,7 @@ TEST (ChildProcess, KillFromAnotherThread)
 TEST (ChildProcess, DestroyingARunningChildEndsIt)
 {
     {
-        ChildProcessLinux process;
+        ScannerChildProcess process;
         ASSERT_TRUE (process.start (standInArgs ("hang")));
     }
 
@@ -92,12 +92,12 @@ TEST (ChildProcess, DestroyingARunningChildEndsIt)
 // still the watchdog's, and the other way round.
 TEST (ChildProcess, TheFirstKillsReasonIsKept)
 {
-    using Reason = ChildProcessLinux::KillReason;
+    using Reason = ScannerChildProcess::KillReason;
     const std::pair<Reason, Reason> orders[] = { { Reason::timeLimit, Reason::cancel }, { Reason::cancel, Reason::timeLimit } };
 
     for (auto [first, second] : orders)
     {
-        ChildProcessLinux process;
+        ScannerChildProcess process;
         ASSERT_TRUE (process.start (standInArgs ("hang")));
         EXPECT_EQ (process.getKillReason(), Reason::none);
         EXPECT_TRUE (process.kill (first));
@@ -108,7 +108,7 @@ TEST (ChildProcess, TheFirstKillsReasonIsKept)
     }
 
     // The reader's own time limit counts as one.
-    ChildProcessLinux limited;
+    ScannerChildProcess limited;
     ASSERT_TRUE (limited.start (standInArgs ("hang")));
     limited.readAllProcessOutput (200);
     EXPECT_EQ (limited.getKillReason(), Reason::timeLimit);
@@ -126,7 +126,7 @@ TEST (ChildProcess, OutputIsBounded)
     for (auto [bytes, kept] : cases)
     {
         SCOPED_TRACE (bytes);
-        ChildProcessLinux process;
+        ScannerChildProcess process;
         ASSERT_TRUE (process.start ({ "/bin/sh", "-c", "head -c " + juce::String (bytes) + " /dev/zero | tr '\\0' x" }));
         const auto output = process.readAllProcessOutput (60000);
         EXPECT_EQ (output.length(), kept ? bound : 0);

@@ -2,7 +2,7 @@
 // factory function gives it.
 #include "editor/VellmoxEditor.h"
 #include "engine/VellmoxProcessor.h"
-#include "library/ChildProcessLinux.h"
+#include "library/ChildProcess.h"
 #include "tests/common/EngineSupport.h"
 #include "tests/common/TestSupport.h"
 
@@ -302,7 +302,7 @@ TEST (DISABLED_ModuleLifetime, HostReleasesAPluginAfterUnloadingTheModuleThatHos
 TEST (ModuleLifetime, APluginReleasedAfterTheModuleThatHostedItLeavesTheHostRunning)
 {
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    ChildProcessLinux child;
+    ScannerChildProcess child;
     ASSERT_TRUE (child.start ({ self, "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_ModuleLifetime.*" }));
     const auto output = child.readAllProcessOutput (120000);
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test.")) << output;

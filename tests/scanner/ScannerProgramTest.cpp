@@ -1,6 +1,6 @@
 // The real VellmoxScanner program, run as a process on fixture plug-ins.
 #include "base/SafeXml.h"
-#include "library/ChildProcessLinux.h"
+#include "library/ChildProcess.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ Run runScanner (const juce::StringArray& arguments)
     juce::StringArray args { scannerProgram().getFullPathName() };
     args.addArray (arguments);
 
-    ChildProcessLinux process;
+    ScannerChildProcess process;
     Run run;
 
     if (! process.start (args))
@@ -178,7 +178,7 @@ TEST (ScannerProgram, CrashingPluginLeavesNoDocument)
 // The document is out before the framework unloads the plug-in: a crash there loses nothing.
 TEST (ScannerProgram, PluginCrashingWhileUnloadedStillLeavesItsDocument)
 {
-    ChildProcessLinux process;
+    ScannerChildProcess process;
     ASSERT_TRUE (process.start ({ scannerProgram().getFullPathName(), "--plugin-scanner", "VST3",
                                   fixtureBundle ("VxCrashOnUnload").getFullPathName() }));
     const auto output = process.readAllProcessOutput (60000);

@@ -2,17 +2,17 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <mutex>
-#include <sys/types.h>
 
 // One child program with its standard output captured, for the scanner runner.
 //
-// The child runs in a process group of its own, so that kill() also ends any helper process
-// that it started. The read pipe is close-on-exec, so no other child inherits it; the reader
-// keeps a bounded amount of output and never waits long for a pipe that something other than
-// the child holds open; and the child is always reaped. A program that cannot be executed
-// counts as not started.
-class ChildProcessLinux
+// The child runs in a group of its own (a process group on Linux, a job object that ends with
+// its handle on Windows), so that kill() also ends any helper process that it started. The read
+// end of its output is inherited by no other child; the reader keeps a bounded amount of output
+// and never waits long for a pipe that something other than the child holds open; and the
+// child is always reaped. A program that cannot be executed counts as not started.
+class ScannerChildProcess
 {
 public:
     // Why kill() was called.
@@ -31,12 +31,12 @@ public:
     // How long the output may go on once the child has ended or been killed.
     static constexpr int outputEndGraceMs = 500;
 
-    ChildProcessLinux() = default;
-    // Kills the process group if the child still runs, then reaps it.
-    ~ChildProcessLinux();
+    ScannerChildProcess();
+    // Kills the child's group if the child still runs, then reaps it.
+    ~ScannerChildProcess();
 
     // Starts the program args[0] (a full path) with the remaining arguments. Standard output
-    // goes to the pipe, standard input comes from /dev/null, standard error is inherited.
+    // goes to the pipe, standard input comes from the null device, standard error is inherited.
     // Returns false when the program could not be started (including a failed exec).
     bool start (const juce::StringArray& args);
 
@@ -47,7 +47,8 @@ public:
     // or grew past maxScannerOutputBytes (which also kills the child).
     juce::String readAllProcessOutput (int timeLimitMs = -1);
 
-    // Sends SIGKILL to the child's whole process group, unless the child has been reaped.
+    // Ends the child's whole group at once (SIGKILL; on Windows the job is terminated), unless
+    // the child has been reaped.
     // Callable from any thread while another thread reads. The first kill's reason is kept.
     bool kill (KillReason reason = KillReason::other);
 
@@ -56,7 +57,8 @@ public:
     bool wasKilled() const;
     // The reason of the first kill() that reached the child; none when it was never killed.
     KillReason getKillReason() const;
-    // Whether the child ended through a signal (valid after readAllProcessOutput).
+    // Whether the child ended through a signal, or on Windows through kill() (valid after
+    // readAllProcessOutput).
     bool endedBySignal() const;
     // The exit status of a child that ended normally, otherwise -1 (valid after readAllProcessOutput).
     int getExitCode() const;
@@ -66,13 +68,15 @@ private:
     void killGroup();
     void endGroupAndReap();
 
+    // The platform's process, group and pipe handles.
+    struct Native;
+
     mutable std::mutex lock;
-    pid_t pid = -1;
-    int readFd = -1;
+    std::unique_ptr<Native> native;
     bool reaped = true;
     bool killed = false;
     KillReason killReason = KillReason::none;
     int waitStatus = 0;
 
-    JUCE_DECLARE_NON_COPYABLE (ChildProcessLinux)
+    JUCE_DECLARE_NON_COPYABLE (ScannerChildProcess)
 };

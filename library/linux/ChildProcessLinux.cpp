@@ -1,4 +1,4 @@
-#include "library/ChildProcessLinux.h"
+#include "library/ChildProcess.h"
 
 #include <cerrno>
 #include <cmath>
@@ -27,20 +27,28 @@ void closeQuietly (int& fd)
 }
 } // namespace
 
-ChildProcessLinux::~ChildProcessLinux()
+struct ScannerChildProcess::Native
 {
-    if (pid > 0 && ! reaped)
+    pid_t pid = -1;
+    int readFd = -1;
+};
+
+ScannerChildProcess::ScannerChildProcess() : native (std::make_unique<Native>()) {}
+
+ScannerChildProcess::~ScannerChildProcess()
+{
+    if (native->pid > 0 && ! reaped)
     {
         kill();
         endGroupAndReap();
     }
 
-    closeQuietly (readFd);
+    closeQuietly (native->readFd);
 }
 
-bool ChildProcessLinux::start (const juce::StringArray& args)
+bool ScannerChildProcess::start (const juce::StringArray& args)
 {
-    if (args.isEmpty() || pid > 0)
+    if (args.isEmpty() || native->pid > 0)
         return false;
 
     int fds[2] = { -1, -1 };
@@ -97,64 +105,64 @@ bool ChildProcessLinux::start (const juce::StringArray& args)
     }
 
     std::lock_guard<std::mutex> guard (lock);
-    pid = child;
-    readFd = fds[0];
+    native->pid = child;
+    native->readFd = fds[0];
     reaped = false;
     killed = false;
     killReason = KillReason::none;
     return true;
 }
 
-bool ChildProcessLinux::hasExited() const
+bool ScannerChildProcess::hasExited() const
 {
     siginfo_t info {};
 
     for (;;)
     {
-        if (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0)
-            return info.si_pid == pid;
+        if (::waitid (P_PID, (id_t) native->pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+            return info.si_pid == native->pid;
 
         if (errno != EINTR)
             return true; // ECHILD: nothing left to wait for
     }
 }
 
-void ChildProcessLinux::endGroupAndReap()
+void ScannerChildProcess::endGroupAndReap()
 {
     std::lock_guard<std::mutex> guard (lock);
 
-    if (pid <= 0 || reaped)
+    if (native->pid <= 0 || reaped)
         return;
 
     // The child is a zombie or about to become one; its group id stays reserved until it is
     // reaped, so this reaches only what the child left behind.
-    ::killpg (pid, SIGKILL);
+    ::killpg (native->pid, SIGKILL);
 
     int status = 0;
     pid_t result;
 
     do
     {
-        result = ::waitpid (pid, &status, 0);
+        result = ::waitpid (native->pid, &status, 0);
     }
     while (result < 0 && errno == EINTR);
 
-    waitStatus = result == pid ? status : -1;
+    waitStatus = result == native->pid ? status : -1;
     reaped = true;
 }
 
-void ChildProcessLinux::killGroup()
+void ScannerChildProcess::killGroup()
 {
     std::lock_guard<std::mutex> guard (lock);
 
     // Until the child is reaped its group id stays reserved, so this reaches only its group.
-    if (pid > 0 && ! reaped)
-        ::killpg (pid, SIGKILL);
+    if (native->pid > 0 && ! reaped)
+        ::killpg (native->pid, SIGKILL);
 }
 
-juce::String ChildProcessLinux::readAllProcessOutput (int timeLimitMs)
+juce::String ScannerChildProcess::readAllProcessOutput (int timeLimitMs)
 {
-    if (readFd < 0)
+    if (native->readFd < 0)
         return {};
 
     const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
@@ -193,7 +201,7 @@ juce::String ChildProcessLinux::readAllProcessOutput (int timeLimitMs)
             break; // cut off
         }
 
-        pollfd p { readFd, POLLIN, 0 };
+        pollfd p { native->readFd, POLLIN, 0 };
         const auto ready = ::poll (&p, 1, ending ? waitUntil (endBy) : (limited ? waitUntil (deadline) : pollIntervalMs));
 
         if (ready == 0 || (ready < 0 && errno == EINTR))
@@ -211,7 +219,7 @@ juce::String ChildProcessLinux::readAllProcessOutput (int timeLimitMs)
             data.realloc (capacity + spare);
         }
 
-        const auto n = ::read (readFd, data + used, capacity - used);
+        const auto n = ::read (native->readFd, data + used, capacity - used);
 
         if (n > 0)
         {
@@ -241,7 +249,7 @@ juce::String ChildProcessLinux::readAllProcessOutput (int timeLimitMs)
         {
             siginfo_t info {};
 
-            while (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
+            while (::waitid (P_PID, (id_t) native->pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
         }
         else
         {
@@ -256,7 +264,7 @@ juce::String ChildProcessLinux::readAllProcessOutput (int timeLimitMs)
     }
 
     endGroupAndReap();
-    closeQuietly (readFd);
+    closeQuietly (native->readFd);
 
     if (! complete)
         return {};
@@ -267,45 +275,45 @@ juce::String ChildProcessLinux::readAllProcessOutput (int timeLimitMs)
     return juce::String::fromUTF8 (data.get(), (int) used);
 }
 
-bool ChildProcessLinux::kill (KillReason reason)
+bool ScannerChildProcess::kill (KillReason reason)
 {
     std::lock_guard<std::mutex> guard (lock);
 
-    if (pid <= 0 || reaped)
+    if (native->pid <= 0 || reaped)
         return false;
 
     if (! killed)
         killReason = reason;
 
     killed = true;
-    return ::killpg (pid, SIGKILL) == 0 || ::kill (pid, SIGKILL) == 0;
+    return ::killpg (native->pid, SIGKILL) == 0 || ::kill (native->pid, SIGKILL) == 0;
 }
 
-bool ChildProcessLinux::isRunning() const
+bool ScannerChildProcess::isRunning() const
 {
     std::lock_guard<std::mutex> guard (lock);
-    return pid > 0 && ! reaped && ! hasExited();
+    return native->pid > 0 && ! reaped && ! hasExited();
 }
 
-bool ChildProcessLinux::wasKilled() const
+bool ScannerChildProcess::wasKilled() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return killed;
 }
 
-ChildProcessLinux::KillReason ChildProcessLinux::getKillReason() const
+ScannerChildProcess::KillReason ScannerChildProcess::getKillReason() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return killReason;
 }
 
-bool ChildProcessLinux::endedBySignal() const
+bool ScannerChildProcess::endedBySignal() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return reaped && WIFSIGNALED (waitStatus);
 }
 
-int ChildProcessLinux::getExitCode() const
+int ScannerChildProcess::getExitCode() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return reaped && WIFEXITED (waitStatus) ? WEXITSTATUS (waitStatus) : -1;

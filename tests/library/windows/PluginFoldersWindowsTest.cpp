@@ -1,0 +1,161 @@
+// The VST3 folders from the Windows environment, the module inside a bundle, the scanner's
+// name and the roaming application-data folder.
+#include "library/PluginFolders.h"
+#include "library/PluginScan.h"
+#include "library/SubprocessScanner.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <optional>
+
+namespace
+{
+// Writes a file, making its folders first.
+bool writeFile (const juce::File& file, const juce::String& text)
+{
+    return file.getParentDirectory().createDirectory() && file.replaceWithText (text);
+}
+
+// Sets (or with no value, removes) environment variables for its lifetime.
+class Environment
+{
+public:
+    ~Environment()
+    {
+        for (auto& [name, value] : saved)
+            set (name, value);
+    }
+
+    void set (const juce::String& name, std::optional<juce::String> value)
+    {
+        if (saved.find (name) == saved.end())
+        {
+            wchar_t buffer[32768];
+            const auto length = ::GetEnvironmentVariableW (name.toWideCharPointer(), buffer, 32768);
+            saved[name] = length > 0 ? std::optional<juce::String> (juce::String (buffer)) : std::nullopt;
+        }
+
+        // The framework reads the process's environment block.
+        ::SetEnvironmentVariableW (name.toWideCharPointer(), value ? value->toWideCharPointer() : nullptr);
+    }
+
+private:
+    std::map<juce::String, std::optional<juce::String>> saved;
+};
+
+juce::StringArray pathsOf (const juce::Array<juce::File>& folders)
+{
+    juce::StringArray paths;
+
+    for (auto& folder : folders)
+        paths.add (folder.getFullPathName());
+
+    return paths;
+}
+} // namespace
+
+TEST (PluginFoldersWindows, FoldersComeFromTheFourVariablesInOrder)
+{
+    Environment environment;
+    environment.set ("ProgramFiles", "D:\\Apps");
+    environment.set ("ProgramFiles(x86)", "D:\\Apps32");
+    environment.set ("LOCALAPPDATA", "E:\\Users\\u\\AppData\\Local");
+    environment.set ("APPDATA", "E:\\Users\\u\\AppData\\Roaming");
+
+    EXPECT_EQ (pathsOf (platformPluginFolders ("VST3")),
+               (juce::StringArray { "D:\\Apps\\Common Files\\VST3", "D:\\Apps32\\Common Files\\VST3",
+                                    "E:\\Users\\u\\AppData\\Local\\Programs\\Common\\VST3", "E:\\Users\\u\\AppData\\Roaming\\VST3" }));
+    EXPECT_TRUE (platformPluginFolders ("CLAP").isEmpty());
+
+    // Unset or empty ones add nothing; ProgramFiles falls back to C:\Program Files; a relative
+    // path is no folder.
+    environment.set ("ProgramFiles", std::nullopt);
+    environment.set ("ProgramFiles(x86)", "");
+    environment.set ("LOCALAPPDATA", "relative\\path");
+    environment.set ("APPDATA", std::nullopt);
+    EXPECT_EQ (pathsOf (platformPluginFolders ("VST3")), juce::StringArray { "C:\\Program Files\\Common Files\\VST3" });
+}
+
+TEST (PluginFoldersWindows, TheScanSearchesEachFolderOnceIgnoringCase)
+{
+    Environment environment;
+    juce::VST3PluginFormat format;
+    const auto defaults = format.getDefaultLocationsToSearch();
+    ASSERT_GT (defaults.getNumPaths(), 0);
+
+    // The same folder as a default, spelt in other case, is not added again.
+    juce::File programFilesDefault;
+
+    for (int i = 0; i < defaults.getNumPaths(); ++i)
+        if (defaults[i].getFullPathName().endsWithIgnoreCase ("\\Common Files\\VST3"))
+            programFilesDefault = defaults[i];
+
+    ASSERT_NE (programFilesDefault, juce::File());
+    environment.set ("ProgramFiles", programFilesDefault.getParentDirectory().getParentDirectory().getFullPathName().toUpperCase());
+    environment.set ("APPDATA", "F:\\Roaming");
+    environment.set ("ProgramFiles(x86)", std::nullopt);
+    environment.set ("LOCALAPPDATA", std::nullopt);
+
+    const auto folders = pluginFoldersOf (format);
+    auto paths = pathsOf (folders);
+
+    for (int i = 0; i < defaults.getNumPaths(); ++i)
+        EXPECT_TRUE (folders.contains (defaults[i])) << defaults[i].getFullPathName();
+
+    EXPECT_TRUE (paths.contains ("F:\\Roaming\\VST3"));
+    EXPECT_EQ (folders.size(), defaults.getNumPaths() + 1) << paths.joinIntoString (";");
+
+    for (auto& path : paths)
+        EXPECT_EQ (folders.indexOf (juce::File (path)), paths.indexOf (path)) << path << " listed twice";
+
+    const auto search = buildSearchPath (format, "VST3");
+    EXPECT_EQ (search.getNumPaths(), folders.size());
+}
+
+TEST (PluginFoldersWindows, ABundleIsScannedThroughItsModule)
+{
+    const auto root = juce::File::createTempFile ("vxbundle");
+    const auto bundle = root.getChildFile ("Some Effect.vst3");
+    const auto module = bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile ("Some Effect.vst3");
+    ASSERT_TRUE (writeFile (module, "not really a module"));
+    const auto empty = root.getChildFile ("Empty.vst3");
+    ASSERT_TRUE (empty.createDirectory());
+    const auto single = root.getChildFile ("Old.vst3");
+    ASSERT_TRUE (writeFile (single, "old single file"));
+
+    EXPECT_EQ (pluginFileToScan (bundle.getFullPathName()), module.getFullPathName());
+    EXPECT_EQ (pluginFileToScan (empty.getFullPathName()), empty.getFullPathName());
+    EXPECT_EQ (pluginFileToScan (single.getFullPathName()), single.getFullPathName());
+    root.deleteRecursively();
+}
+
+TEST (PluginFoldersWindows, TheScannerIsTheExeInTheBundlesResources)
+{
+    const auto root = juce::File::createTempFile ("vxscanner");
+    const auto module = root.getChildFile ("Vellmox FX.vst3/Contents/x86_64-win/Vellmox FX.vst3");
+    ASSERT_TRUE (writeFile (module, "module"));
+    EXPECT_EQ (findScannerProgram (module), juce::File());
+
+    // The Linux name is not taken on Windows; beside the module, then in Resources.
+    ASSERT_TRUE (writeFile (root.getChildFile ("Vellmox FX.vst3/Contents/Resources/VellmoxScanner"), "x"));
+    EXPECT_EQ (findScannerProgram (module), juce::File());
+    const auto beside = module.getSiblingFile ("VellmoxScanner.exe");
+    ASSERT_TRUE (writeFile (beside, "x"));
+    EXPECT_EQ (findScannerProgram (module), beside);
+    const auto resources = root.getChildFile ("Vellmox FX.vst3/Contents/Resources/VellmoxScanner.exe");
+    ASSERT_TRUE (writeFile (resources, "x"));
+    EXPECT_EQ (findScannerProgram (module), resources);
+    root.deleteRecursively();
+}
+
+TEST (PluginFoldersWindows, ApplicationDataIsTheRoamingFolder)
+{
+    wchar_t roaming[MAX_PATH] {};
+    ASSERT_GT (::GetEnvironmentVariableW (L"APPDATA", roaming, MAX_PATH), 0u);
+    EXPECT_EQ (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory), juce::File (juce::String (roaming)));
+}
