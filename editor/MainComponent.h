@@ -1,11 +1,11 @@
 #pragma once
 
-#include "editor/x11/DesktopX11.h"
 #include "editor/DiceButton.h"
-#include "editor/x11/HostKeyboard.h"
 #include "editor/MonoLookAndFeel.h"
+#include "editor/platform/HostKeyboard.h"
+#include "editor/platform/HostWindowWatcher.h"
+#include "editor/platform/OutsideClickHook.h"
 #include "editor/prefs/PreferencesDialog.h"
-#include "editor/x11/OutsideClickHook.h"
 #include "editor/ToolbarControls.h"
 #include "editor/params/ParameterLockList.h"
 #include "editor/browser/PluginBrowser.h"

@@ -1,6 +1,6 @@
 #include "editor/VellmoxEditor.h"
 
-#include "editor/x11/FrameworkDisplay.h"
+#include "editor/platform/EditorWindowing.h"
 #include "engine/VellmoxProcessor.h"
 
 #include <iterator>
@@ -9,7 +9,7 @@ using namespace juce;
 
 VellmoxEditor::VellmoxEditor (VellmoxProcessor& p) : AudioProcessorEditor (p), processor (p)
 {
-    vellmox::protectFrameworkDisplay();
+    vellmox::prepareEditorWindowing();
     setLookAndFeel (&MonoLookAndFeel::getInstance());
     mainComponent = std::make_unique<MainComponent> (processor);
     mainComponent->onSizeRequest = [safe = Component::SafePointer<VellmoxEditor> (this)] (int w, int h)

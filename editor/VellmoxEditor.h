@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/MainComponent.h"
-#include "editor/x11/QueuedXEvents.h"
+#include "editor/platform/EditorWindowing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -47,8 +47,8 @@ public:
 
 private:
     juce::AffineTransform lastTransform;
-    // X events left in a queue, while the editor and the windows it opens exist.
-    vellmox::QueuedXEvents queuedXEvents;
+    // The platform's upkeep of the editor's windows and the windows it opens, while it exists.
+    vellmox::EditorWindowService windowService;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellmoxEditor)
 };

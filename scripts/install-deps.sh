@@ -15,7 +15,7 @@ PKGS=(
   fonts-league-spartan python3 python3-fonttools
   file patch
   zam-plugins openbox
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64 googletest
 )
 missing=()
 # npm fetches the Plex Mono fonts; Debian's npm only where no npm is on the PATH yet.

@@ -1,6 +1,6 @@
 #include "editor/params/GroupedParamContent.h"
 
-#include "editor/x11/HostKeyboard.h"
+#include "editor/platform/HostKeyboard.h"
 #include "editor/MonoLookAndFeel.h"
 #include "editor/params/ParameterNameTables.h"
 

@@ -1,6 +1,6 @@
 #include "editor/params/ParameterRowComponent.h"
 
-#include "editor/x11/HostKeyboard.h"
+#include "editor/platform/HostKeyboard.h"
 #include "editor/MonoLookAndFeel.h"
 
 using namespace juce;

@@ -1,54 +1,9 @@
 #include "editor/prefs/ColourPicker.h"
 
-#include "editor/x11/DesktopX11.h"
-
-#include <X11/keysym.h>
-
 using namespace juce;
 
 namespace
 {
-// The desktop as seen through an X11 connection. A raw press of the user's left button is
-// counted as it arrives, so a click shorter than one tick still picks.
-class DesktopScreenInput : public ScreenInput
-{
-public:
-    explicit DesktopScreenInput (vellmox::DesktopX11& d) : desktop (d)
-    {
-        listenerId = desktop.addPressListener ([this] (int logicalButton)
-        {
-            if (logicalButton == 1)
-                pressedSinceLastRead = true;
-        });
-    }
-
-    ~DesktopScreenInput() override { desktop.removePressListener (listenerId); }
-
-    bool isEscapeDown() override { return desktop.isKeyDown (XK_Escape); }
-
-    Pointer readPointer() override
-    {
-        desktop.drainEvents();
-        const auto state = desktop.queryPointer();
-        // A press that the server handled before this answer counts now, before a tick could
-        // sample what the pressed window drew in response.
-        desktop.drainEvents();
-        Pointer p;
-        p.position = state.position;
-        p.leftDown = state.leftButtonDown;
-        p.leftPressed = std::exchange (pressedSinceLastRead, false);
-        p.onScreen = state.onThisScreen;
-        return p;
-    }
-
-    bool readPixels (Rectangle<int> area, std::vector<std::uint32_t>& pixels) override { return desktop.readPixels (area, pixels); }
-
-private:
-    vellmox::DesktopX11& desktop;
-    int listenerId = 0;
-    bool pressedSinceLastRead = false;
-};
-
 constexpr int gapToPointer = 18;
 
 // Displays converts between physical pixels and the peers' coordinates, which are the
@@ -105,19 +60,6 @@ void postDeletionOfActivePick()
 String toHexCode (Colour c)
 {
     return String::formatted ("#%02X%02X%02X", c.getRed(), c.getGreen(), c.getBlue());
-}
-
-std::unique_ptr<ScreenInput> ScreenInput::createForDesktop()
-{
-    if (auto* desktop = vellmox::DesktopX11::get())
-        return createForDesktop (*desktop);
-
-    return {};
-}
-
-std::unique_ptr<ScreenInput> ScreenInput::createForDesktop (vellmox::DesktopX11& desktop)
-{
-    return std::make_unique<DesktopScreenInput> (desktop);
 }
 
 //==============================================================================

@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-namespace vellmox { class DesktopX11; }
-
 // The screen colour picker: a round magnifier follows the pointer and shows the 15 x 15 screen
 // pixels around it enlarged; a left press anywhere outside the magnifier picks the colour the
 // magnifier shows then (the pixel under the pointer at its last tick), Escape cancels. The
@@ -39,10 +37,9 @@ public:
     // screen could not be read (the pixels are then not valid).
     virtual bool readPixels (juce::Rectangle<int> area, std::vector<std::uint32_t>& pixels) = 0;
 
-    // The desktop's own input through the product's X11 connection; nullptr without a display.
+    // The desktop's own input through the platform (editor/x11, editor/win32); nullptr without
+    // a display.
     static std::unique_ptr<ScreenInput> createForDesktop();
-    // The same through a connection of the caller's, which outlives the input.
-    static std::unique_ptr<ScreenInput> createForDesktop (vellmox::DesktopX11& desktop);
 };
 
 class MagnifierOverlay : public juce::Component

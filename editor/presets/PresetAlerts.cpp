@@ -1,6 +1,6 @@
 #include "editor/presets/PresetAlerts.h"
 
-#include "editor/x11/QuestionStacking.h"
+#include "editor/platform/QuestionStacking.h"
 
 namespace presetalerts
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/platform/HostWindowWatcher.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -166,36 +168,5 @@ private:
     struct ProcessConnection;
 
     JUCE_DECLARE_NON_COPYABLE (DesktopX11)
-};
-
-// Watches the X windows around a component's window: the host's window that an editor is
-// attached into, and every window between. A host hides its plug-in window (Ardour unmaps it
-// and keeps the view) without the framework hearing of it; onHidden is called from the event
-// loop each time the component's window stops being viewable because of that. Message thread
-// only.
-class HostWindowWatcher : private juce::ComponentMovementWatcher
-{
-public:
-    HostWindowWatcher (juce::Component& component, std::function<void()> onHidden);
-    ~HostWindowWatcher() override;
-
-    // Whether the component's window is hidden now by a window around it, or gone (asks the X
-    // server); false without a window or a display.
-    bool isHidden();
-
-private:
-    void componentMovedOrResized (bool, bool) override {}
-    void componentPeerChanged() override;
-    void componentVisibilityChanged() override {}
-    void watchCurrentWindow();
-    void stopWatchingWindow();
-    void ancestryChanged();
-
-    juce::Component& component;
-    std::function<void()> onHidden;
-    int watchId = 0;
-    bool wasHidden = false;
-
-    JUCE_DECLARE_NON_COPYABLE (HostWindowWatcher)
 };
 } // namespace vellmox

@@ -1,10 +1,16 @@
-#include "editor/x11/HostKeyboard.h"
+#include "editor/platform/HostKeyboard.h"
 
 #include "editor/x11/DesktopX11.h"
 
 using namespace juce;
 using vellmox::DesktopX11;
 
+// The framework's X11 window makes itself the X input focus on every press in it (and on every
+// toFront (true)), whether or not a component wants the keys; inside a host's window that takes
+// the keys from the host. While the watched component's window is a child of another program's
+// window, its focus requests are made stale, so a press leaves the X input focus where it is.
+// A text field takes the X input focus for the editor's window, and the window that had it is
+// remembered for giving it back.
 namespace
 {
 // The framework sets the X input focus with the time found in the window's _NET_WM_USER_TIME
@@ -94,18 +100,6 @@ void HostKeyboard::mouseDown (const MouseEvent& e)
     if (auto* peer = content.getPeer())
         if (e.eventComponent != nullptr && ! e.eventComponent->getMouseClickGrabsKeyboardFocus())
             giveKeysBack (windowOf (*peer));
-}
-
-void HostKeyboard::leaveKeysToHost (Component& root, const Component* except)
-{
-    if (&root == except || dynamic_cast<TextEditor*> (&root) != nullptr)
-        return;
-
-    root.setWantsKeyboardFocus (false);
-    root.setMouseClickGrabsKeyboardFocus (false);
-
-    for (auto* child : root.getChildren())
-        leaveKeysToHost (*child, except);
 }
 
 void HostKeyboard::takeKeysFor (Component& textField)

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "editor/platform/OutsideClickHook.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <deque>
 #include <functional>
 
-// Tells its installer when the left or the right mouse button goes down anywhere on the
-// desktop outside one window: in another window of this process, in the host, in another
-// program or over the bare desktop. Built on XInput 2 raw presses (which grab nothing, so
+// The outside-click hook on X11, built on XInput 2 raw presses (which grab nothing, so
 // every press still reaches its window); presses in Wayland-native windows are not seen.
-// Message thread only.
+// installOutsideClickHook gives null without an X display or without XInput 2.
 //
 // A raw press carries no position. Where the framework also receives the press (over one of
 // this process's windows) the decision follows the component the framework delivered it to,
@@ -46,12 +46,3 @@ private:
 // under the pointer (0 over the bare desktop) and the top-level window of the installer's
 // window (0 when there is none).
 bool isOutsidePress (int button, unsigned long topLevelUnderPointer, unsigned long topLevelOfWindow) noexcept;
-
-// Installs a hook for the window (may be null). Each press outside posts one call of a copy of
-// the callback to the message loop, so the callback must be safe to run after the removal of
-// the hook and after its owner is gone. Returns null when the desktop's presses cannot be seen
-// (no X display, or no XInput 2); the callback is then dropped.
-OutsideClickHook* installOutsideClickHook (juce::Component* window, std::function<void()> callback);
-
-// Uninstalls and frees the hook; nothing for null.
-void removeOutsideClickHook (OutsideClickHook* hook);

@@ -1,4 +1,4 @@
-#include "editor/x11/QuestionStacking.h"
+#include "editor/platform/QuestionStacking.h"
 
 #include "editor/x11/DesktopX11.h"
 

@@ -1,5 +1,6 @@
 #include "tests/common/TestSupport.h"
 
+#include "tests/common/TestPlatform.h"
 #include "tests/common/UserPluginFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ juce::PluginDescription describeBundle (const juce::File& bundle)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
+    format.findAllTypesForFile (found, loadablePluginFile (bundle).getFullPathName());
 
     if (found.isEmpty())
     {
@@ -123,11 +124,11 @@ juce::StringArray dismissAlerts()
 
 ScopedEnvironment::ScopedEnvironment (const char* n, const juce::String& value) : name (n)
 {
-    ::setenv (name, value.toRawUTF8(), 1);
+    platform::setEnvironment (name, value.toRawUTF8());
 }
 
 ScopedEnvironment::~ScopedEnvironment()
 {
-    ::unsetenv (name);
+    platform::unsetEnvironment (name);
 }
 } // namespace vellmox::test

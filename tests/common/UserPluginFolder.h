@@ -1,33 +1,24 @@
 #pragma once
 
 // Tests and benchmarks alike: a restored project loads its plug-in only from the plug-in
-// folders, so fixtures are given to it through the user's VST3 folder of the temporary HOME.
+// folders, so fixtures are given to it through the user's own VST3 folder of the run.
 #include <juce_core/juce_core.h>
 
 namespace vellmox::test
 {
-// ~/.vst3 of the current HOME.
-inline juce::File userPluginFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
-}
+// The user's VST3 folder: ~/.vst3 of the current HOME on Linux, LOCALAPPDATA's
+// "Programs\Common\VST3" on Windows (tests/common/<platform>/PluginFiles*.cpp).
+juce::File userPluginFolder();
 
-// A link in ~/.vst3, named as the bundle, to the bundle (made when missing).
-inline juce::File linkIntoUserPluginFolder (const juce::File& bundle)
-{
-    const auto link = userPluginFolder().getChildFile (bundle.getFileName());
+// The bundle in that folder under its own name (made when missing): a link to it on Linux, a
+// copy on Windows.
+juce::File linkIntoUserPluginFolder (const juce::File& bundle);
 
-    if (! link.isDirectory())
-    {
-        userPluginFolder().createDirectory();
-        link.deleteFile();
-        bundle.createSymbolicLink (link, true);
-    }
+// The file that the framework's VST3 format takes for a bundle: the bundle itself on Linux, the
+// DLL inside it on Windows (the bundle need not exist yet; a module file is taken as it is).
+juce::File loadablePluginFile (const juce::File& bundle);
 
-    return link;
-}
-
-// The link in ~/.vst3 to a fixture bundle built with the tests.
+// The same for a fixture bundle built with the tests.
 inline juce::File userFixtureBundle (const juce::String& name)
 {
     return linkIntoUserPluginFolder (juce::File (VELLMOX_FIXTURE_DIR).getChildFile (name + ".vst3"));

@@ -181,7 +181,7 @@ TEST (SavedState, PluginThatIsNotInstalledIsKeptWithItsStateUntilItIsThere)
     const auto laterFolder = userPluginFolder().getNonexistentChildFile ("later", {}, false);
     ASSERT_TRUE (laterFolder.createDirectory());
     auto project = savedXml (author);
-    project->getChildByName ("PLUGIN")->setAttribute ("file", laterFolder.getChildFile ("VxTestEffect.vst3").getFullPathName());
+    project->getChildByName ("PLUGIN")->setAttribute ("file", loadablePluginFile (laterFolder.getChildFile ("VxTestEffect.vst3")).getFullPathName());
     const auto pluginElement = project->getChildByName ("PLUGIN")->toString();
     const auto stateText = project->getChildByName ("STATE")->getStringAttribute ("data");
     juce::MemoryBlock projectBlock;

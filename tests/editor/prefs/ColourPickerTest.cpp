@@ -3,6 +3,7 @@
 // (also with a left-handed button mapping) and on a second X server of two screens, one of them
 // without colour masks.
 #include "editor/prefs/ColourPicker.h"
+#include "editor/x11/DesktopScreenInput.h"
 #include "editor/x11/DesktopX11.h"
 #include "tests/common/PickerTestSupport.h"
 #include "tests/common/TestSupport.h"
@@ -586,7 +587,7 @@ TEST (ColourPickOnAnotherServer, UnreadableScreensGiveNoColour)
         ASSERT_TRUE (x.warpPointer (x.screen (1)->root, 100, 100));
         PickGuard guard;
         Results results;
-        startScreenColourPick (results.callback(), nullptr, ScreenInput::createForDesktop (*desktop));
+        startScreenColourPick (results.callback(), nullptr, vellmox::createScreenInputFor (*desktop));
         ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([&] { return ! results.values.empty(); }, 3000));
         EXPECT_EQ (results.values, std::vector<std::uint32_t> { 0u });
         ASSERT_TRUE (vellmox::test::runMessageLoopUntil ([] { return getActiveColourPicker() == nullptr; }, 1000));

@@ -4,13 +4,11 @@
 
 // Leaves the keyboard with the host while the editor sits in the host's window.
 //
-// The framework's X11 window makes itself the X input focus on every press in it (and on every
-// toFront (true)), whether or not a component wants the keys; inside a host's window that takes
-// the keys from the host, whose shortcuts then stop until the user clicks the host. While the
-// watched component's window is a child of another program's window, its focus requests are
-// made stale (see HostKeyboard.cpp), so a press leaves the X input focus where it is. A press
-// in a text field takes the keys for it; a later press on any control that leaves the keys to
-// the host gives them back to the window that had them. Message thread only.
+// Inside a host's window only text fields take the keyboard: a press on any other control
+// leaves the keys where they are (with the host, whose shortcuts keep working), a press in a
+// text field takes them for it, and a later press on a control that leaves the keys to the
+// host gives them back to the window that had them, where the window system needs that (see
+// each platform's HostKeyboard.cpp). Message thread only.
 class HostKeyboard : private juce::ComponentMovementWatcher,
                      private juce::MouseListener
 {
@@ -23,8 +21,7 @@ public:
     // keep theirs.
     static void leaveKeysToHost (juce::Component& root, const juce::Component* except = nullptr);
 
-    // Gives the keyboard to a text field. Inside a host's window the X input focus moves to the
-    // editor's window for it, and the window that had it is remembered for giving it back.
+    // Gives the keyboard to a text field, also inside a host's window.
     static void takeKeysFor (juce::Component& textField);
 
 private:

@@ -1,0 +1,24 @@
+#include "editor/platform/EditorWindowing.h"
+
+#include "editor/x11/FrameworkDisplay.h"
+#include "editor/x11/QueuedXEvents.h"
+
+namespace vellmox
+{
+// The framework's X connection reports errors about windows other clients destroy to the host's
+// error handler (FrameworkDisplay.h).
+void prepareEditorWindowing()
+{
+    protectFrameworkDisplay();
+}
+
+// X events left in a queue are handed to their handlers (QueuedXEvents.h).
+struct EditorWindowService::Impl
+{
+    QueuedXEvents queuedXEvents;
+};
+
+EditorWindowService::EditorWindowService() : impl (std::make_unique<Impl>()) {}
+
+EditorWindowService::~EditorWindowService() = default;
+} // namespace vellmox

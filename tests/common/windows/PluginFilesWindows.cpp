@@ -1,0 +1,33 @@
+#include "tests/common/UserPluginFolder.h"
+
+namespace vellmox::test
+{
+juce::File userPluginFolder()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("LOCALAPPDATA", {}))
+        .getChildFile ("Programs").getChildFile ("Common").getChildFile ("VST3");
+}
+
+// Links need a privilege that an ordinary Windows user lacks: the bundle is copied.
+juce::File linkIntoUserPluginFolder (const juce::File& bundle)
+{
+    const auto copy = userPluginFolder().getChildFile (bundle.getFileName());
+
+    if (! copy.isDirectory())
+    {
+        userPluginFolder().createDirectory();
+        bundle.copyDirectoryTo (copy);
+    }
+
+    return copy;
+}
+
+juce::File loadablePluginFile (const juce::File& bundle)
+{
+    // Already the DLL of a bundle, or an old single-file module.
+    if (bundle.getParentDirectory().getFileName().equalsIgnoreCase ("x86_64-win") || bundle.existsAsFile())
+        return bundle;
+
+    return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+}
+} // namespace vellmox::test
