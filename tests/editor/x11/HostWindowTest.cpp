@@ -123,8 +123,12 @@ TEST_F (HostHidesTheEditor, OurWindowsHideWithItAndOpenAgainFromTheirButtons)
         press (c.button());
         ASSERT_TRUE (runMessageLoopUntil ([&] { return serverShows (c.window()); }));
 
+        // The window itself goes, not only the editor's handle to it: a dismissed call-out box
+        // stays modal and on the screen, swallowing the next press, until its dismissal runs.
+        const juce::Component::SafePointer<juce::Component> shown (c.window());
+        const auto shownWindow = windowOf (shown);
         ASSERT_TRUE (x.unmap (hostWindow));
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return c.window() == nullptr || ! c.window()->isVisible(); }));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return (shown == nullptr || ! shown->isVisible()) && ! x.isViewable (shownWindow); }));
 
         ASSERT_TRUE (x.map (hostWindow));
         ASSERT_TRUE (editorShown());
