@@ -9,6 +9,8 @@
 namespace
 {
 constexpr int pollIntervalMs = 20;
+// The pipe's buffer: a scanner's whole document usually fits, so the child never waits on it.
+constexpr DWORD pipeBufferBytes = 65536;
 // The exit code of a child that kill() ended: the job's processes are terminated with it.
 constexpr UINT killedExitCode = 0xC000013Au;
 
@@ -153,7 +155,7 @@ bool ScannerChildProcess::start (const juce::StringArray& args)
     SECURITY_ATTRIBUTES inherit { sizeof (SECURITY_ATTRIBUTES), nullptr, TRUE };
     HANDLE readEnd = nullptr, writeEnd = nullptr;
 
-    if (! ::CreatePipe (&readEnd, &writeEnd, &inherit, 0))
+    if (! ::CreatePipe (&readEnd, &writeEnd, &inherit, pipeBufferBytes))
         return false;
 
     // Only the child's end is inherited.
@@ -326,12 +328,13 @@ juce::String ScannerChildProcess::readAllProcessOutput (int timeLimitMs)
 
         if (available == 0)
         {
-            const auto wait = ending ? waitUntil (endBy) : (limited ? waitUntil (deadline) : pollIntervalMs);
+            // Short waits: the data's arrival wakes nothing here.
+            const auto wait = (DWORD) juce::jlimit (1, 2, ending ? waitUntil (endBy) : (limited ? waitUntil (deadline) : pollIntervalMs));
 
             if (ending)
-                ::Sleep ((DWORD) juce::jmax (1, juce::jmin (wait, 2)));
+                ::Sleep (wait);
             else
-                ::WaitForSingleObject (native->process, (DWORD) juce::jmax (1, juce::jmin (wait, 2)));
+                ::WaitForSingleObject (native->process, wait);
 
             continue;
         }

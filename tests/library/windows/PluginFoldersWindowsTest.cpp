@@ -2,6 +2,7 @@
 // name and the roaming application-data folder.
 #include "library/PluginFolders.h"
 #include "library/PluginScan.h"
+#include "library/PluginScanDatabase.h"
 #include "library/SubprocessScanner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -158,4 +159,72 @@ TEST (PluginFoldersWindows, ApplicationDataIsTheRoamingFolder)
     wchar_t roaming[MAX_PATH] {};
     ASSERT_GT (::GetEnvironmentVariableW (L"APPDATA", roaming, MAX_PATH), 0u);
     EXPECT_EQ (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory), juce::File (juce::String (roaming)));
+}
+
+TEST (PluginFoldersWindows, ABundleInAnEnvironmentFolderIsScannedThroughItsModule)
+{
+    const auto scanner = juce::File (VELLMOX_PRODUCT_DIR).getChildFile ("Vellmox FX.vst3/Contents/Resources/VellmoxScanner.exe");
+    const auto chatty = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("VxChattyModule.vst3");
+    ASSERT_TRUE (scanner.existsAsFile());
+    ASSERT_TRUE (chatty.existsAsFile());
+
+    const auto root = juce::File::createTempFile ("vxscan");
+    const auto roaming = root.getChildFile ("Roaming");
+    const auto name = juce::String::fromUTF8 ("Chätty \xce\xa9.vst3");
+    const auto module = roaming.getChildFile ("VST3").getChildFile (name).getChildFile ("Contents/x86_64-win").getChildFile (name);
+    ASSERT_TRUE (module.getParentDirectory().createDirectory());
+    ASSERT_TRUE (chatty.copyFileTo (module));
+    const auto mark = root.getChildFile ("loaded");
+
+    Environment environment;
+    environment.set ("APPDATA", roaming.getFullPathName());
+    environment.set ("VXCHATTY_MARK", mark.getFullPathName());
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    PluginScanDatabase database (formats);
+    database.moduleFile = scanner.getParentDirectory().getSiblingFile ("x86_64-win").getChildFile ("Vellmox FX.vst3");
+    database.runScan ({});
+
+    EXPECT_TRUE (mark.existsAsFile()) << "the scanner did not load the module";
+    const auto log = database.scanLogFile.loadFileAsString();
+    EXPECT_TRUE (log.contains ("OK(0 types, 0 fx)\t" + module.getFullPathName())) << log;
+    EXPECT_EQ (database.lastScan.startFailed, 0) << log;
+    root.deleteRecursively();
+}
+
+TEST (PluginFoldersWindows, TheRunnerJudgesHangingAndEndlessScanners)
+{
+    // The stand-in program in the scanner's place of a module of its own.
+    const auto root = juce::File::createTempFile ("vxrunner");
+    const auto module = root.getChildFile ("Vellmox FX.vst3/Contents/x86_64-win/Vellmox FX.vst3");
+    const auto program = module.getParentDirectory().getSiblingFile ("Resources").getChildFile ("VellmoxScanner.exe");
+    ASSERT_TRUE (program.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("VxStandInProgram.exe").copyFileTo (program));
+
+    juce::VST3PluginFormat format;
+    SubprocessScanner scanner;
+    scanner.moduleFile = module;
+    scanner.timeoutMs = 1000;
+    juce::StringArray empty;
+    juce::String code;
+    scanner.onEmptyOutput = [&] (const juce::String& file) { empty.add (file); };
+    scanner.onResult = [&] (const juce::String&, const juce::String& result, const juce::OwnedArray<juce::PluginDescription>&) { code = result; };
+
+    // A writer cut off by the time limit leaves an incomplete document.
+    const std::pair<const char*, const char*> cases[] = { { "C:\\nowhere\\ok", "OK" }, { "C:\\nowhere\\hang", "EMPTY" },
+                                                          { "C:\\nowhere\\flood", "BAD_OUTPUT" }, { "C:\\nowhere\\exit-7", "BAD_OUTPUT" } };
+
+    for (auto& [file, expected] : cases)
+    {
+        SCOPED_TRACE (file);
+        juce::OwnedArray<juce::PluginDescription> found;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_TRUE (scanner.findPluginTypesFor (format, found, file));
+        EXPECT_EQ (code, expected);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0);
+    }
+
+    EXPECT_EQ (empty, juce::StringArray { "C:\\nowhere\\hang" });
+    root.deleteRecursively();
 }
