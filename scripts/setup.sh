@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every dependency, builds the plug-in and the scanner (Release), installs the bundle
 # "Vellmox FX.vst3" into ~/.vst3, where Linux VST3 hosts look, and builds the benchmarks; then
-# cross-builds the Windows bundle (Release) in build/win (VELLMOX_WINDOWS_TESTS=1 adds it).
+# cross-builds the Windows bundle (Release) in build/win (VELLMOX_WINDOWS_TESTS=0 leaves it out).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -20,7 +20,7 @@ echo "Installed: $HOME/.vst3/Vellmox FX.vst3"
 # The benchmarks host the test fixtures, so they have a tree of their own (scripts/bench.sh runs them).
 bash "$VELLMOX_ROOT/scripts/bench.sh" --build-only
 
-if [ "${VELLMOX_WINDOWS_TESTS:-0}" = 1 ]; then
+if [ "${VELLMOX_WINDOWS_TESTS:-1}" = 1 ]; then
   bash "$VELLMOX_ROOT/scripts/build-windows-deps.sh"
   WIN_BUILD="$VELLMOX_ROOT/build/win"
   vellmox_configure_windows "$WIN_BUILD" -DVELLMOX_TESTS=OFF

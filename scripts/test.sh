@@ -2,7 +2,7 @@
 # Builds and runs every test: all of them under AddressSanitizer and UndefinedBehaviorSanitizer
 # (Debug), then the hand-over stress test under ThreadSanitizer. UI tests get a private Xvfb.
 # Then the Windows deliverable: one Release cross build, its tests under Wine (label "windows");
-# VELLMOX_WINDOWS_TESTS=1 adds it.
+# VELLMOX_WINDOWS_TESTS=0 leaves it out.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 [ -x "$VELLMOX_ROOT/scripts/fetch-resources.sh" ] && bash "$VELLMOX_ROOT/scripts/fetch-resources.sh"
@@ -30,7 +30,7 @@ ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" || status=1
 # ThreadSanitizer needs the address space layout it was built for.
 setarch "$(uname -m)" -R ctest --test-dir "$TSAN_BUILD" --output-on-failure -L stress || status=1
 
-if [ "${VELLMOX_WINDOWS_TESTS:-0}" = 1 ]; then
+if [ "${VELLMOX_WINDOWS_TESTS:-1}" = 1 ]; then
   # No sanitizers and no Debug build: Release, as shipped, with the tests' own switches.
   bash "$VELLMOX_ROOT/scripts/build-windows-deps.sh"
   WIN_BUILD="$VELLMOX_ROOT/build/win-tests"

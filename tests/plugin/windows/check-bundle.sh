@@ -3,7 +3,7 @@
 # compiler run-time DLL, the console scanner program in Contents/Resources, the factory presets
 # beside the DLL.
 # Usage: check-bundle.sh <bundle> <objdump> <presets source folder>
-set -uo pipefail
+set -u
 bundle="$1" objdump="$2" presets="$3"
 dll="$bundle/Contents/x86_64-win/Vellmox FX.vst3"
 scanner="$bundle/Contents/Resources/VellmoxScanner.exe"
@@ -22,7 +22,8 @@ check_imports() {
 
 for file in "$dll" "$scanner"; do
   if [ ! -f "$file" ]; then fail "missing: $file"; continue; fi
-  "$objdump" -f "$file" | grep -q 'file format pei-x86-64' || fail "$file is not a 64-bit Windows program"
+  header="$("$objdump" -f "$file")"
+  echo "$header" | grep -q 'file format pei-x86-64' || fail "$file is not a 64-bit Windows program"
   check_imports "$file"
 done
 
@@ -32,7 +33,10 @@ if [ -f "$dll" ]; then
     echo "$exports" | grep -q -w "$entry" || fail "the DLL does not export $entry"
   done
 fi
-[ -f "$scanner" ] && { "$objdump" -p "$scanner" | grep -q 'Subsystem.*(Windows CUI)' || fail "the scanner is not a console program"; }
+if [ -f "$scanner" ]; then
+  subsystem="$("$objdump" -p "$scanner" | grep '^Subsystem')"
+  echo "$subsystem" | grep -q '(Windows CUI)' || fail "the scanner is not a console program"
+fi
 
 if [ -d "$presets" ]; then
   while IFS= read -r -d '' preset; do

@@ -17,13 +17,15 @@ failed="$(echo "$result" | sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/')"
 
 # Each failed test's name and error lines, one test per line: "name<TAB>errors".
 failures="$(awk '
-  /^\[[^]]+\]$/ { if ($0 == "[Failed]") { print name "\t" errors } else if ($0 != "[Succeeded]") { name = substr ($0, 2, length ($0) - 2); errors = "" } next }
-  /^Error:/ { errors = errors " " $0 }
+  /^\[.* Failed\]$|^\[Failed\]$/ { print name "\t" errors; next }
+  /^\[Succeeded\]$/ { next }
+  /^\[[^]]+\]$/ { name = substr ($0, 2, length ($0) - 2); errors = ""; next }
+  /^(ERROR|Error):/ { errors = errors " " $0 }
 ' "$log")"
 accepted=0 others=0
 while IFS=$'\t' read -r name errors; do
   [ -n "$name" ] || continue
-  if echo "$errors" | grep -i -E 'program.*name|name.*program' >/dev/null && echo "$name" | grep -i -q 'program'; then
+  if [ "$name" = "Scan Programs" ] && echo "$errors" | grep -E '^ *(ERROR: Programlist [0-9]+->Program [0-9]+: has no name!!! *)+$' >/dev/null; then
     echo "validator: accepted: [$name]$errors"; accepted=$((accepted + 1))
   else
     echo "validator: FAILED: [$name]$errors"; others=$((others + 1))
