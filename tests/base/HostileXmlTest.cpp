@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 
 namespace
@@ -235,6 +236,7 @@ TEST (HostileXml, FiniteDoubleAttributeSurvivesLongExponents)
     {
         const char* text;
         double expected;
+        double alsoAccepted = std::numeric_limits<double>::quiet_NaN();
     };
 
     const Case cases[] = {
@@ -243,7 +245,9 @@ TEST (HostileXml, FiniteDoubleAttributeSurvivesLongExponents)
         { "2.5E+00001", 25.0 },
         { "1e99999999999999999999", -1.0 },
         { "1e-99999999999999999999", 0.0 },
-        { "0.e05000000074505806A0", -1.0 }, // read as infinity, like any exponent above 309
+        // A zero mantissa with an exponent above 309: the C library's reader (Linux) gives infinity,
+        // the framework's own reader (MinGW) gives 0; both are finite or the default.
+        { "0.e05000000074505806A0", -1.0, 0.0 },
         { "inf", -1.0 },
         { "abc", 0.0 },
     };
@@ -252,7 +256,10 @@ TEST (HostileXml, FiniteDoubleAttributeSurvivesLongExponents)
     {
         juce::XmlElement element ("X");
         element.setAttribute ("v", c.text);
-        EXPECT_DOUBLE_EQ (vellmox::getFiniteDoubleAttribute (element, "v", -1.0), c.expected) << c.text;
+        const auto value = vellmox::getFiniteDoubleAttribute (element, "v", -1.0);
+
+        if (value != c.alsoAccepted)
+            EXPECT_DOUBLE_EQ (value, c.expected) << c.text;
     }
 
     EXPECT_DOUBLE_EQ (vellmox::getFiniteDoubleAttribute (juce::XmlElement ("X"), "v", -1.0), -1.0);
