@@ -10,7 +10,9 @@ namespace vellmox::test
 {
 inline juce::File sdkSamplePlugin (const juce::String& name)
 {
-    return juce::File ("/work/shared/plugins").getChildFile (name + ".vst3");
+    // Empty when the build found no such folder: the callers then skip their SDK cases.
+    const juce::String folder (VELLMOX_SDK_SAMPLE_PLUGINS);
+    return folder.isEmpty() ? juce::File() : juce::File (folder).getChildFile (name + ".vst3");
 }
 
 inline juce::File systemPlugin (const juce::String& name)
