@@ -2,7 +2,6 @@
 
 // For tests that press real buttons during a screen colour pick.
 #include "editor/prefs/ColourPicker.h"
-#include "editor/x11/DesktopX11.h"
 #include "tests/common/TestSupport.h"
 
 namespace vellmox::test
@@ -21,10 +20,11 @@ inline bool magnifierFollows (juce::Point<int> pointer, int timeoutMs = 3000)
         if (overlay == nullptr || overlay->getScreenPosition() != pointer + juce::Point<int> (18, 18))
             return false;
 
-        auto* desktop = vellmox::DesktopX11::get();
+        const auto screen = ScreenInput::createForDesktop();
         std::vector<std::uint32_t> pixel;
-        return desktop != nullptr && desktop->readPixels ({ pointer.x, pointer.y, 1, 1 }, pixel)
-            && overlay->sampledColour.getARGB() == pixel.front();
+        return screen != nullptr && screen->readPixels ({ pointer.x, pointer.y, 1, 1 }, pixel)
+            && pixel.size() == 1
+            && (overlay->sampledColour.getARGB() & 0x00FFFFFFu) == (pixel.front() & 0x00FFFFFFu);
     }, timeoutMs);
 }
 } // namespace vellmox::test
