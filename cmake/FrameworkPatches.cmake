@@ -12,7 +12,7 @@ function(vellmox_patch_framework_module module out_var)
     set(source "${JUCE_MODULES_DIR}/${module}")
     set(stage "${CMAKE_BINARY_DIR}/framework-patches/stage")
     set(patched "${CMAKE_BINARY_DIR}/framework-patches/${module}/${module}")
-    file(GLOB patches "${CMAKE_SOURCE_DIR}/cmake/patches/${module}/*.patch")
+    file(GLOB patches CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/patches/${module}/*.patch")
     list(SORT patches)
     set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
 
@@ -53,9 +53,17 @@ list(TRANSFORM vellmox_audio_processor_sources
     REPLACE "^${JUCE_MODULES_DIR}/juce_audio_processors/" "${vellmox_patched_audio_processors}/")
 set_property(TARGET juce_audio_processors PROPERTY INTERFACE_SOURCES ${vellmox_audio_processor_sources})
 
+# The event loop unit likewise, from its patched copy (its headers stay the framework's own).
+vellmox_patch_framework_module(juce_events vellmox_patched_events)
+get_target_property(vellmox_events_sources juce_events INTERFACE_SOURCES)
+list(TRANSFORM vellmox_events_sources
+    REPLACE "^${JUCE_MODULES_DIR}/juce_events/" "${vellmox_patched_events}/")
+set_property(TARGET juce_events PROPERTY INTERFACE_SOURCES ${vellmox_events_sources})
+
 # The patched units are framework units like the others (see vellmox_framework_units_unchecked).
 if(vellmox_unchecked_framework_units)
     file(GLOB vellmox_patched_units
-        "${VELLMOX_JUCE_CLIENT_DIR}/juce_*.cpp" "${vellmox_patched_audio_processors}/juce_*.cpp")
+        "${VELLMOX_JUCE_CLIENT_DIR}/juce_*.cpp" "${vellmox_patched_audio_processors}/juce_*.cpp"
+        "${vellmox_patched_events}/juce_*.cpp")
     list(APPEND vellmox_unchecked_framework_units ${vellmox_patched_units})
 endif()

@@ -137,13 +137,16 @@ TEST_F (SharedEditors, ASwitchInOneBrowserIsWhatTheOtherShowsAndPicks)
     EXPECT_TRUE (shownEnabled (twoBrowser, "VxMono"));
     two.closeBrowser();
 
-    // RND in instance 2 never loads the plug-in disabled in instance 1: pressed, it loads the
-    // one left, and that is all it would ever pick. One press: the framework's hosting run loop
-    // may call its freed self when a hosted editor is replaced while its events are dispatched.
-    two.main().statusLabel.setText ({}, juce::dontSendNotification);
-    clickCentre (two.main().randomEffectButton);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return two.main().statusLabel.getText().isNotEmpty(); }, 5000));
-    EXPECT_EQ (two.main().statusLabel.getText(), "Loaded: VxMono");
+    // RND in instance 2 never loads the plug-in disabled in instance 1: pressed again and again,
+    // it loads the one left each time, and that is all it would ever pick.
+    for (int press = 0; press < 8; ++press)
+    {
+        SCOPED_TRACE (press);
+        two.main().statusLabel.setText ({}, juce::dontSendNotification);
+        clickCentre (two.main().randomEffectButton);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return two.main().statusLabel.getText().isNotEmpty(); }, 5000));
+        EXPECT_EQ (two.main().statusLabel.getText(), "Loaded: VxMono");
+    }
 
     const auto candidates = MainComponent::randomPickCandidates (two.main().scanDatabase);
     ASSERT_EQ (candidates.size(), 1);
