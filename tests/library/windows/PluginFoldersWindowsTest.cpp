@@ -205,7 +205,9 @@ TEST (PluginFoldersWindows, TheRunnerJudgesHangingAndEndlessScanners)
     juce::VST3PluginFormat format;
     SubprocessScanner scanner;
     scanner.moduleFile = module;
-    scanner.timeoutMs = 1000;
+    // Long enough for a program that Wine starts on a loaded machine to have written something: the
+    // endless writer is then judged by its output, never taken for one that wrote nothing.
+    scanner.timeoutMs = 5000;
     juce::StringArray empty;
     juce::String code;
     scanner.onEmptyOutput = [&] (const juce::String& file) { empty.add (file); };
