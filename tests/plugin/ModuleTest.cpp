@@ -229,6 +229,46 @@ TEST (Module, BypassPassesInputUnchangedAndProcessingLimits)
     instance->releaseResources();
 }
 
+// A host's track, mono or stereo: a -18 dBFS sine leaves the module, with nothing hosted, at the
+// limiter's settled level (its make-up gain, 4.25 dB), never as silence.
+TEST (Module, PassesAudioOnMonoAndStereoTracks)
+{
+    for (const auto& layout : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo() })
+    {
+        SCOPED_TRACE (layout.getDescription().toStdString());
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (describeBundle (productBundle()), 48000.0, 512, error);
+        ASSERT_NE (instance, nullptr) << error;
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (layout);
+        buses.outputBuses.add (layout);
+        ASSERT_TRUE (instance->setBusesLayout (buses));
+        instance->prepareToPlay (48000.0, 512);
+
+        const auto channels = layout.size();
+        const auto amplitude = juce::Decibels::decibelsToGain (-18.0f);
+        juce::MidiBuffer midi;
+        float lastPeak = 0.0f;
+        int sample = 0;
+
+        for (int block = 0; block < 200; ++block)
+        {
+            juce::AudioBuffer<float> buffer (channels, 512);
+
+            for (int i = 0; i < 512; ++i, ++sample)
+                for (int ch = 0; ch < channels; ++ch)
+                    buffer.setSample (ch, i, amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float) sample / 48000.0f));
+
+            instance->processBlock (buffer, midi);
+            lastPeak = buffer.getMagnitude (0, 0, 512);
+        }
+
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (lastPeak), -13.75f, 0.3f);
+        instance->releaseResources();
+    }
+}
+
 // As a host does: the module's view embedded in a window on the desktop, opened twice.
 TEST (Module, EditorOpensInAHostWindow)
 {

@@ -206,7 +206,7 @@ TEST (PluginFoldersWindows, TheRunnerJudgesHangingAndEndlessScanners)
     SubprocessScanner scanner;
     scanner.moduleFile = module;
     // Long enough for a program that Wine starts on a loaded machine to have written something: the
-    // endless writer is then judged by its output, never taken for one that wrote nothing.
+    // steady writer, cut by the time limit well below the size bound, is then judged by its output.
     scanner.timeoutMs = 5000;
     juce::StringArray empty;
     juce::String code;
@@ -215,7 +215,7 @@ TEST (PluginFoldersWindows, TheRunnerJudgesHangingAndEndlessScanners)
 
     // A writer cut off by the time limit leaves an incomplete document.
     const std::pair<const char*, const char*> cases[] = { { "C:\\nowhere\\ok", "OK" }, { "C:\\nowhere\\hang", "EMPTY" },
-                                                          { "C:\\nowhere\\flood", "BAD_OUTPUT" }, { "C:\\nowhere\\exit-7", "BAD_OUTPUT" } };
+                                                          { "C:\\nowhere\\trickle", "BAD_OUTPUT" }, { "C:\\nowhere\\exit-7", "BAD_OUTPUT" } };
 
     for (auto& [file, expected] : cases)
     {
