@@ -1,4 +1,5 @@
 #include "base/FileAccess.h"
+#include "base/FileReading.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,7 +21,6 @@ namespace vellmox
 {
 namespace
 {
-constexpr size_t firstPieceBytes = (size_t) 1 << 20;
 constexpr time_t leftoverAgeSeconds = 60 * 60;
 constexpr int temporaryHexDigits = 8;
 
@@ -260,54 +260,17 @@ bool publish (int fd, const std::string& temporary, const std::string& target, P
 
 FileReadResult readRegularFile (const juce::File& file, size_t maxBytes)
 {
-    FileReadResult result;
     Descriptor fd;
     struct stat info {};
-    result.status = openRegular (file, fd, info);
 
-    if (result.status != FileReadStatus::ok)
-        return result;
-
-    if ((juce::uint64) info.st_size > (juce::uint64) maxBytes)
+    if (const auto status = openRegular (file, fd, info); status != FileReadStatus::ok)
     {
-        result.status = FileReadStatus::tooLarge;
+        FileReadResult result;
+        result.status = status;
         return result;
     }
 
-    // The size may change while it is read: one byte more than allowed shows a file that grew.
-    auto& data = result.data;
-    data.setSize ((size_t) info.st_size + 1);
-    size_t total = 0;
-
-    for (;;)
-    {
-        const auto got = readFully (fd.fd, static_cast<char*> (data.getData()) + total, data.getSize() - total);
-
-        if (got < 0)
-        {
-            data.reset();
-            result.status = FileReadStatus::failed;
-            return result;
-        }
-
-        total += (size_t) got;
-
-        if (total > maxBytes)
-        {
-            data.reset();
-            result.status = FileReadStatus::tooLarge;
-            return result;
-        }
-
-        if (total < data.getSize())
-            break;
-
-        data.setSize (std::min (data.getSize() * 2, maxBytes + 1));
-    }
-
-    data.setSize (total);
-    result.status = FileReadStatus::ok;
-    return result;
+    return detail::readOpenFile ([&] (char* buffer, size_t size) { return (juce::int64) readFully (fd.fd, buffer, size); }, (juce::uint64) info.st_size, maxBytes);
 }
 
 FileReadStatus readRegularFileInPieces (const juce::File& file, size_t maxBytes,
@@ -315,43 +278,11 @@ FileReadStatus readRegularFileInPieces (const juce::File& file, size_t maxBytes,
 {
     Descriptor fd;
     struct stat info {};
-    const auto status = openRegular (file, fd, info);
 
-    if (status != FileReadStatus::ok)
+    if (const auto status = openRegular (file, fd, info); status != FileReadStatus::ok)
         return status;
 
-    if ((juce::uint64) info.st_size > (juce::uint64) maxBytes)
-        return FileReadStatus::tooLarge;
-
-    std::vector<char> buffer;
-    size_t pieceSize = firstPieceBytes, total = 0;
-
-    for (;;)
-    {
-        // Never more than one byte past the bound is read.
-        const auto wanted = std::min (pieceSize, maxBytes - total + 1);
-        buffer.resize (wanted);
-        const auto got = readFully (fd.fd, buffer.data(), wanted);
-
-        if (got < 0)
-            return FileReadStatus::failed;
-
-        if (got == 0)
-            return FileReadStatus::ok;
-
-        total += (size_t) got;
-
-        if (total > maxBytes)
-            return FileReadStatus::tooLarge;
-
-        if (! consume (buffer.data(), (size_t) got))
-            return FileReadStatus::failed;
-
-        if ((size_t) got < wanted)
-            return FileReadStatus::ok;
-
-        pieceSize *= 2;
-    }
+    return detail::readOpenFileInPieces ([&] (char* buffer, size_t size) { return (juce::int64) readFully (fd.fd, buffer, size); }, (juce::uint64) info.st_size, maxBytes, consume);
 }
 
 bool copyRegularFile (const juce::File& source, const juce::File& target, bool replaceExisting)
@@ -375,7 +306,7 @@ bool copyRegularFile (const juce::File& source, const juce::File& target, bool r
     if (out < 0)
         return false;
 
-    std::vector<char> buffer (firstPieceBytes);
+    std::vector<char> buffer (detail::firstPieceBytes);
     bool copied = true;
 
     for (;;)

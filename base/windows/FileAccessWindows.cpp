@@ -1,4 +1,5 @@
 #include "base/FileAccess.h"
+#include "base/FileReading.h"
 
 #include "base/EntryNames.h"
 #include "base/windows/WindowsFiles.h"
@@ -13,7 +14,6 @@ namespace vellmox
 {
 namespace
 {
-constexpr size_t firstPieceBytes = (size_t) 1 << 20;
 constexpr juce::int64 leftoverAgeMs = 60 * 60 * 1000;
 constexpr int temporaryHexDigits = 8;
 
@@ -218,54 +218,17 @@ bool targetExists (const std::wstring& path)
 
 FileReadResult readRegularFile (const juce::File& file, size_t maxBytes)
 {
-    FileReadResult result;
     Handle handle;
     juce::uint64 size = 0;
-    result.status = openRegular (file, handle, size);
 
-    if (result.status != FileReadStatus::ok)
-        return result;
-
-    if (size > (juce::uint64) maxBytes)
+    if (const auto status = openRegular (file, handle, size); status != FileReadStatus::ok)
     {
-        result.status = FileReadStatus::tooLarge;
+        FileReadResult result;
+        result.status = status;
         return result;
     }
 
-    // The size may change while it is read: one byte more than allowed shows a file that grew.
-    auto& data = result.data;
-    data.setSize ((size_t) size + 1);
-    size_t total = 0;
-
-    for (;;)
-    {
-        const auto got = readFully (handle.get(), static_cast<char*> (data.getData()) + total, data.getSize() - total);
-
-        if (got < 0)
-        {
-            data.reset();
-            result.status = FileReadStatus::failed;
-            return result;
-        }
-
-        total += (size_t) got;
-
-        if (total > maxBytes)
-        {
-            data.reset();
-            result.status = FileReadStatus::tooLarge;
-            return result;
-        }
-
-        if (total < data.getSize())
-            break;
-
-        data.setSize (std::min (data.getSize() * 2, maxBytes + 1));
-    }
-
-    data.setSize (total);
-    result.status = FileReadStatus::ok;
-    return result;
+    return detail::readOpenFile ([&] (char* buffer, size_t size) { return (juce::int64) readFully (handle.get(), buffer, size); }, size, maxBytes);
 }
 
 FileReadStatus readRegularFileInPieces (const juce::File& file, size_t maxBytes,
@@ -273,43 +236,11 @@ FileReadStatus readRegularFileInPieces (const juce::File& file, size_t maxBytes,
 {
     Handle handle;
     juce::uint64 size = 0;
-    const auto status = openRegular (file, handle, size);
 
-    if (status != FileReadStatus::ok)
+    if (const auto status = openRegular (file, handle, size); status != FileReadStatus::ok)
         return status;
 
-    if (size > (juce::uint64) maxBytes)
-        return FileReadStatus::tooLarge;
-
-    std::vector<char> buffer;
-    size_t pieceSize = firstPieceBytes, total = 0;
-
-    for (;;)
-    {
-        // Never more than one byte past the bound is read.
-        const auto wanted = std::min (pieceSize, maxBytes - total + 1);
-        buffer.resize (wanted);
-        const auto got = readFully (handle.get(), buffer.data(), wanted);
-
-        if (got < 0)
-            return FileReadStatus::failed;
-
-        if (got == 0)
-            return FileReadStatus::ok;
-
-        total += (size_t) got;
-
-        if (total > maxBytes)
-            return FileReadStatus::tooLarge;
-
-        if (! consume (buffer.data(), (size_t) got))
-            return FileReadStatus::failed;
-
-        if ((size_t) got < wanted)
-            return FileReadStatus::ok;
-
-        pieceSize *= 2;
-    }
+    return detail::readOpenFileInPieces ([&] (char* buffer, size_t size) { return (juce::int64) readFully (handle.get(), buffer, size); }, size, maxBytes, consume);
 }
 
 bool copyRegularFile (const juce::File& source, const juce::File& target, bool replaceExisting)
@@ -336,7 +267,7 @@ bool copyRegularFile (const juce::File& source, const juce::File& target, bool r
     if (! out.isValid())
         return false;
 
-    std::vector<char> buffer (firstPieceBytes);
+    std::vector<char> buffer (detail::firstPieceBytes);
     bool copied = true;
 
     for (;;)
