@@ -1,5 +1,7 @@
 #include "editor/MainComponent.h"
 
+#include "editor/platform/EditorWindowing.h"
+
 #include "engine/HostedPluginSlot.h"
 #include "engine/MutationEngine.h"
 #include "engine/OwnPluginClass.h"
@@ -52,23 +54,6 @@ std::vector<int> ascending (const std::set<int>& indices)
 {
     return { indices.begin(), indices.end() };
 }
-
-#if JUCE_LINUX || JUCE_BSD
-// The XEmbed windows inside a component: the native windows of a hosted plug-in's editor.
-std::vector<XEmbedComponent*> embeddedWindowsIn (Component& c)
-{
-    std::vector<XEmbedComponent*> found;
-
-    if (auto* embedded = dynamic_cast<XEmbedComponent*> (&c))
-        found.push_back (embedded);
-
-    for (auto* child : c.getChildren())
-        for (auto* embedded : embeddedWindowsIn (*child))
-            found.push_back (embedded);
-
-    return found;
-}
-#endif
 
 bool messageThreadIsOurs()
 {
@@ -492,11 +477,8 @@ void MainComponent::resized()
 
 void MainComponent::placeEmbeddedWindows()
 {
-   #if JUCE_LINUX || JUCE_BSD
     if (hostedEditor != nullptr)
-        for (auto* embedded : embeddedWindowsIn (*hostedEditor))
-            embedded->updateEmbeddedBounds();
-   #endif
+        vellmox::placeEmbeddedWindows (*hostedEditor);
 }
 
 void MainComponent::paint (Graphics& g)

@@ -66,4 +66,6 @@ EditorWindowService::~EditorWindowService()
     if (--servicesAlive == 0)
         repaintTimer.reset();
 }
+// A child window moves with its parent window.
+void placeEmbeddedWindows (juce::Component&) {}
 } // namespace vellmox

@@ -3,6 +3,10 @@
 #include "editor/x11/FrameworkDisplay.h"
 #include "editor/x11/QueuedXEvents.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <vector>
+
 namespace vellmox
 {
 // The framework's X connection reports errors about windows other clients destroy to the host's
@@ -21,4 +25,13 @@ struct EditorWindowService::Impl
 EditorWindowService::EditorWindowService() : impl (std::make_unique<Impl>()) {}
 
 EditorWindowService::~EditorWindowService() = default;
+// An XEmbed window follows neither a component's transform nor its parents' moves.
+void placeEmbeddedWindows (juce::Component& hostedEditor)
+{
+    if (auto* embedded = dynamic_cast<juce::XEmbedComponent*> (&hostedEditor))
+        embedded->updateEmbeddedBounds();
+
+    for (auto* child : hostedEditor.getChildren())
+        placeEmbeddedWindows (*child);
+}
 } // namespace vellmox
