@@ -234,7 +234,11 @@ protected:
         {
             alert = topAlert();
             const auto window = windowOf (alert);
-            return alert != nullptr && x.isViewable (window) && topLevelOf (window) != window && serverShows (x, alert);
+            // Framed, and where the box placed itself: a window manager that is slow to place the
+            // frame shows it elsewhere first.
+            return alert != nullptr && x.isViewable (window) && topLevelOf (window) != window && serverShows (x, alert)
+                && x.rootBoundsOf (window).getPosition()
+                       == juce::Desktop::getInstance().getDisplays().logicalToPhysical (alert->getScreenBounds()).getPosition();
         }));
 
         if (alert == nullptr)
