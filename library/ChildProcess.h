@@ -64,9 +64,25 @@ public:
     int getExitCode() const;
 
 private:
+    // What one wait on the output pipe gave.
+    enum class OutputStep
+    {
+        data,    // bytes were read
+        nothing, // none came within the wait
+        closed   // everyone holding the pipe has closed it, or it failed
+    };
+
     bool hasExited() const;
     void killGroup();
     void endGroupAndReap();
+
+    // The platform's halves of the reader shared by both platforms (ChildProcess.cpp).
+    bool hasOutputPipe() const;
+    // Waits at most waitMs for output and reads at most room bytes of what has come.
+    OutputStep readOutput (char* into, size_t room, size_t& got, int waitMs, bool ending);
+    // Waits for the child to end: at most waitMs, or as long as it takes when waitMs < 0.
+    void waitForExit (int waitMs);
+    void closeOutputPipe();
 
     // The platform's process, group and pipe handles.
     struct Native;

@@ -1,8 +1,6 @@
 #include "library/ChildProcess.h"
 
 #include <cerrno>
-#include <cmath>
-#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,8 +14,6 @@ extern char** environ;
 
 namespace
 {
-constexpr int pollIntervalMs = 20;
-
 void closeQuietly (int& fd)
 {
     if (fd >= 0)
@@ -160,119 +156,52 @@ void ScannerChildProcess::killGroup()
         ::killpg (native->pid, SIGKILL);
 }
 
-juce::String ScannerChildProcess::readAllProcessOutput (int timeLimitMs)
+bool ScannerChildProcess::hasOutputPipe() const
 {
-    if (native->readFd < 0)
-        return {};
+    return native->readFd >= 0;
+}
 
-    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
-    const bool limited = timeLimitMs >= 0;
-    const auto deadline = now() + juce::jmax (0, timeLimitMs);
-    const auto waitUntil = [&now] (double until) { return juce::jlimit (0, pollIntervalMs, (int) std::ceil (until - now())); };
+ScannerChildProcess::OutputStep ScannerChildProcess::readOutput (char* into, size_t room, size_t& got, int waitMs, bool)
+{
+    pollfd p { native->readFd, POLLIN, 0 };
+    const auto ready = ::poll (&p, 1, waitMs);
 
-    // Grows by doubling up to one byte past the bound; the spare bytes end the text.
-    constexpr size_t spare = 4;
-    size_t capacity = 65536, used = 0;
-    juce::HeapBlock<char> data (capacity + spare);
+    if (ready == 0 || (ready < 0 && errno == EINTR))
+        return OutputStep::nothing;
 
-    bool ending = false;   // the child has ended or been killed
-    bool complete = false; // the output has reached its end
-    double endBy = 0.0;
+    if (ready < 0)
+        return OutputStep::closed;
 
-    for (;;)
+    const auto n = ::read (native->readFd, into, room);
+
+    if (n > 0)
     {
-        // Every pass looks at the time and at the child, however steadily the output comes.
-        if (! ending)
-        {
-            if (limited && now() >= deadline)
-                kill (KillReason::timeLimit);
-
-            if (wasKilled() || hasExited())
-            {
-                // A helper the child left behind in its group goes too; a writer outside the
-                // group can keep the pipe open only until endBy.
-                killGroup();
-                ending = true;
-                endBy = now() + outputEndGraceMs;
-            }
-        }
-        else if (now() >= endBy)
-        {
-            break; // cut off
-        }
-
-        pollfd p { native->readFd, POLLIN, 0 };
-        const auto ready = ::poll (&p, 1, ending ? waitUntil (endBy) : (limited ? waitUntil (deadline) : pollIntervalMs));
-
-        if (ready == 0 || (ready < 0 && errno == EINTR))
-            continue;
-
-        if (ready < 0)
-        {
-            complete = true;
-            break;
-        }
-
-        if (used == capacity)
-        {
-            capacity = juce::jmin (capacity * 2, maxScannerOutputBytes + 1);
-            data.realloc (capacity + spare);
-        }
-
-        const auto n = ::read (native->readFd, data + used, capacity - used);
-
-        if (n > 0)
-        {
-            used += (size_t) n;
-
-            if (used > maxScannerOutputBytes)
-            {
-                kill (KillReason::other);
-                break; // too long
-            }
-
-            continue;
-        }
-
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-
-        complete = true; // everyone holding the pipe has closed it
-        break;
+        got = (size_t) n;
+        return OutputStep::data;
     }
 
-    if (complete && ! ending)
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return OutputStep::nothing;
+
+    return OutputStep::closed;
+}
+
+void ScannerChildProcess::waitForExit (int waitMs)
+{
+    if (waitMs >= 0)
     {
-        // The child closed its output and may still run: wait for it (whoever watches it kills
-        // it when it hangs), or within the time limit.
-        if (! limited)
-        {
-            siginfo_t info {};
-
-            while (::waitid (P_PID, (id_t) native->pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
-        }
-        else
-        {
-            while (! hasExited())
-            {
-                if (now() >= deadline)
-                    kill (KillReason::timeLimit);
-
-                juce::Thread::sleep (2);
-            }
-        }
+        juce::Thread::sleep (waitMs);
+        return;
     }
 
-    endGroupAndReap();
+    siginfo_t info {};
+
+    while (::waitid (P_PID, (id_t) native->pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
+}
+
+void ScannerChildProcess::closeOutputPipe()
+{
     closeQuietly (native->readFd);
-
-    if (! complete)
-        return {};
-
-    // The framework's UTF-8 decoding trusts a lead byte's length: zero padding keeps a sequence
-    // cut off at the end from reading past the output.
-    std::memset (data + used, 0, spare);
-    return juce::String::fromUTF8 (data.get(), (int) used);
 }
 
 bool ScannerChildProcess::kill (KillReason reason)

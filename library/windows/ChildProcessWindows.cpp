@@ -2,13 +2,10 @@
 
 #include <windows.h>
 
-#include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace
 {
-constexpr int pollIntervalMs = 20;
 // The pipe's buffer: a scanner's whole document usually fits, so the child never waits on it.
 constexpr DWORD pipeBufferBytes = 65536;
 // The exit code of a child that kill() ended: the job's processes are terminated with it.
@@ -275,124 +272,50 @@ void ScannerChildProcess::killGroup()
         ::TerminateJobObject (native->job, killedExitCode);
 }
 
-juce::String ScannerChildProcess::readAllProcessOutput (int timeLimitMs)
+bool ScannerChildProcess::hasOutputPipe() const
 {
-    if (native->readPipe == nullptr)
-        return {};
+    return native->readPipe != nullptr;
+}
 
-    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
-    const bool limited = timeLimitMs >= 0;
-    const auto deadline = now() + juce::jmax (0, timeLimitMs);
-    const auto waitUntil = [&now] (double until) { return juce::jlimit (0, pollIntervalMs, (int) std::ceil (until - now())); };
+ScannerChildProcess::OutputStep ScannerChildProcess::readOutput (char* into, size_t room, size_t& got, int waitMs, bool ending)
+{
+    // An anonymous pipe cannot be waited on: what is there is read, and an empty pipe is waited
+    // for on the child (whose end wakes the wait), in short waits, since the data's arrival
+    // wakes nothing here.
+    DWORD available = 0;
 
-    // Grows by doubling up to one byte past the bound; the spare bytes end the text.
-    constexpr size_t spare = 4;
-    size_t capacity = 65536, used = 0;
-    juce::HeapBlock<char> data (capacity + spare);
+    if (! ::PeekNamedPipe (native->readPipe, nullptr, 0, nullptr, &available, nullptr))
+        return OutputStep::closed;
 
-    bool ending = false;   // the child has ended or been killed
-    bool complete = false; // the output has reached its end
-    double endBy = 0.0;
-
-    for (;;)
+    if (available == 0)
     {
-        // Every pass looks at the time and at the child, however steadily the output comes.
-        if (! ending)
-        {
-            if (limited && now() >= deadline)
-                kill (KillReason::timeLimit);
+        const auto wait = (DWORD) juce::jlimit (1, 2, waitMs);
 
-            if (wasKilled() || hasExited())
-            {
-                // A helper the child left behind in its job goes too; a writer outside the job
-                // can keep the pipe open only until endBy.
-                killGroup();
-                ending = true;
-                endBy = now() + outputEndGraceMs;
-            }
-        }
-        else if (now() >= endBy)
-        {
-            break; // cut off
-        }
-
-        // An anonymous pipe cannot be waited on: what is there is read, and an empty pipe is
-        // waited for on the child (whose end wakes the wait) for at most one interval.
-        DWORD available = 0;
-
-        if (! ::PeekNamedPipe (native->readPipe, nullptr, 0, nullptr, &available, nullptr))
-        {
-            complete = true; // everyone holding the pipe has closed it
-            break;
-        }
-
-        if (available == 0)
-        {
-            // Short waits: the data's arrival wakes nothing here.
-            const auto wait = (DWORD) juce::jlimit (1, 2, ending ? waitUntil (endBy) : (limited ? waitUntil (deadline) : pollIntervalMs));
-
-            if (ending)
-                ::Sleep (wait);
-            else
-                ::WaitForSingleObject (native->process, wait);
-
-            continue;
-        }
-
-        if (used == capacity)
-        {
-            capacity = juce::jmin (capacity * 2, maxScannerOutputBytes + 1);
-            data.realloc (capacity + spare);
-        }
-
-        DWORD got = 0;
-        const auto wanted = (DWORD) juce::jmin ((size_t) available, capacity - used);
-
-        if (! ::ReadFile (native->readPipe, data + used, wanted, &got, nullptr) || got == 0)
-        {
-            complete = true;
-            break;
-        }
-
-        used += (size_t) got;
-
-        if (used > maxScannerOutputBytes)
-        {
-            kill (KillReason::other);
-            break; // too long
-        }
-    }
-
-    if (complete && ! ending)
-    {
-        // The child closed its output and may still run: wait for it (whoever watches it kills
-        // it when it hangs), or within the time limit.
-        if (! limited)
-        {
-            ::WaitForSingleObject (native->process, INFINITE);
-        }
+        if (ending)
+            ::Sleep (wait);
         else
-        {
-            while (! hasExited())
-            {
-                if (now() >= deadline)
-                    kill (KillReason::timeLimit);
+            ::WaitForSingleObject (native->process, wait);
 
-                ::WaitForSingleObject (native->process, 2);
-            }
-        }
+        return OutputStep::nothing;
     }
 
-    endGroupAndReap();
+    DWORD read = 0;
+
+    if (! ::ReadFile (native->readPipe, into, (DWORD) juce::jmin ((size_t) available, room), &read, nullptr) || read == 0)
+        return OutputStep::closed;
+
+    got = (size_t) read;
+    return OutputStep::data;
+}
+
+void ScannerChildProcess::waitForExit (int waitMs)
+{
+    ::WaitForSingleObject (native->process, waitMs < 0 ? INFINITE : (DWORD) waitMs);
+}
+
+void ScannerChildProcess::closeOutputPipe()
+{
     closeQuietly (native->readPipe);
-
-    if (! complete)
-        return {};
-
-    // The framework's UTF-8 decoding trusts a lead byte's length: zero padding keeps a sequence
-    // cut off at the end from reading past the output.
-    std::memset (data + used, 0, spare);
-    return juce::String::fromUTF8 (data.get(), (int) used);
 }
 
 bool ScannerChildProcess::kill (KillReason reason)
