@@ -176,6 +176,10 @@ TEST_F (RestoredPlugin, LoadsOnlyFromThePluginFolders)
     // bundle folder on Windows.
     const auto otherForm = loadablePluginFile (placed) == placed ? bundleModuleFile (placed) : placed;
     const auto within = [&] (const juce::String& text) { return loadable (inPlugins + text); };
+    // A pipe on Linux, a file held open without sharing on Windows, named as a plug-in.
+    const auto refusedPlugin = plugins.getChildFile ("Refused.vst3");
+    const auto refused = makeRefusedEntry (refusedPlugin);
+    ASSERT_NE (refused, nullptr);
 
     restoreEach ({
         { "placed in the user's plug-in folder", loadable (placed.getFullPathName()), true },
@@ -190,6 +194,11 @@ TEST_F (RestoredPlugin, LoadsOnlyFromThePluginFolders)
         { "empty component", within (separator + separator + "VxTestEffect.vst3"), false },
         { "folder that only starts like the plug-in folder", loadable (lookalike.getFullPathName()), false },
         { "the form of the bundle the framework does not load", otherForm.getFullPathName(), false },
+        // Windows compares paths without case; Linux does not.
+        { "the plug-in folder spelt in another case", loadable (inPlugins.toUpperCase() + separator + "VxTestEffect.vst3"),
+          ! juce::File::areFileNamesCaseSensitive() },
+        { "no regular file where the plug-in is expected", refusedPlugin.getFullPathName(), false },
+        { "a device's name where the plug-in is expected", inPlugins + separator + "CON.vst3", false },
         { "crash-listed bundle", loadable (placed.getFullPathName()), false, CrashList::names, placed.getFullPathName() },
         { "crash list naming it after a zero byte", loadable (placed.getFullPathName()), false, CrashList::namesAfterZeroByte, placed.getFullPathName() },
         { "crash list is no regular file", loadable (placed.getFullPathName()), false, CrashList::refusedEntry },
