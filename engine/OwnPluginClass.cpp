@@ -1,5 +1,7 @@
 #include "engine/OwnPluginClass.h"
 
+#include <pluginterfaces/base/funknown.h>
+
 #include <array>
 #include <cstdint>
 
@@ -34,14 +36,11 @@ int ownPluginClassUniqueId()
 
 int ownPluginClassDeprecatedUid()
 {
-    // The sixteen bytes of the class id, each word most significant byte first; the bytes are
+    // The sixteen bytes of the class id as the SDK lays them out on this platform (each word most
+    // significant byte first, but the first two words in COM's order on Windows); the bytes are
     // signed, as the SDK's class id holds them, and widen as such.
-    std::array<int8_t, 16> bytes {};
-
-    for (size_t word = 0; word < processorClassWords.size(); ++word)
-        for (size_t b = 0; b < 4; ++b)
-            bytes[word * 4 + b] = (int8_t) (uint8_t) (processorClassWords[word] >> (24 - 8 * b));
-
+    const Steinberg::TUID bytes = INLINE_UID (processorClassWords[0], processorClassWords[1],
+                                              processorClassWords[2], processorClassWords[3]);
     return hashOf (bytes);
 }
 

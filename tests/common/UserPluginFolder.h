@@ -18,6 +18,13 @@ juce::File linkIntoUserPluginFolder (const juce::File& bundle);
 // DLL inside it on Windows (the bundle need not exist yet; a module file is taken as it is).
 juce::File loadablePluginFile (const juce::File& bundle);
 
+// The library inside a bundle: Contents/x86_64-linux/X.so on Linux, Contents/x86_64-win/X.vst3
+// on Windows.
+juce::File bundleModuleFile (const juce::File& bundle);
+
+// Makes a link to a folder; false where this user may make none (an ordinary user under Wine 8).
+bool makeFolderLink (const juce::File& target, const juce::File& link);
+
 // The same for a fixture bundle built with the tests.
 inline juce::File userFixtureBundle (const juce::String& name)
 {

@@ -3,7 +3,9 @@
 #include "base/SafeXml.h"
 #include "engine/OwnPluginClass.h"
 #include "library/ChildProcess.h"
+#include "library/PluginFolders.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/UserPluginFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +13,14 @@ using namespace vellmox::test;
 
 namespace
 {
-// What the real scanner program prints for a bundle.
+// What the real scanner program prints for a bundle (given the file the framework loads).
 juce::OwnedArray<juce::PluginDescription> scan (const juce::File& bundle)
 {
     juce::OwnedArray<juce::PluginDescription> result;
     ScannerChildProcess process;
-    const auto scanner = productBundle().getChildFile ("Contents/Resources/VellmoxScanner");
+    const auto scanner = productBundle().getChildFile ("Contents").getChildFile ("Resources").getChildFile (scannerProgramFileName());
 
-    if (! process.start ({ scanner.getFullPathName(), "--plugin-scanner", "VST3", bundle.getFullPathName() }))
+    if (! process.start ({ scanner.getFullPathName(), "--plugin-scanner", "VST3", loadablePluginFile (bundle).getFullPathName() }))
     {
         ADD_FAILURE() << "could not start " << scanner.getFullPathName();
         return result;
@@ -46,9 +48,9 @@ juce::OwnedArray<juce::PluginDescription> scan (const juce::File& bundle)
 juce::File copyOfProduct (const juce::String& name)
 {
     const auto target = makeTempFolder ("copies").getChildFile (name + ".vst3");
-    const auto module = target.getChildFile ("Contents/x86_64-linux/" + name + ".so");
+    const auto module = bundleModuleFile (target);
     EXPECT_TRUE (module.getParentDirectory().createDirectory().wasOk());
-    EXPECT_TRUE (productBundle().getChildFile ("Contents/x86_64-linux/Vellmox FX.so").copyFileTo (module));
+    EXPECT_TRUE (bundleModuleFile (productBundle()).copyFileTo (module));
     return target;
 }
 } // namespace
@@ -76,7 +78,7 @@ TEST (OwnPluginClass, IsRecognisedInEveryCopyOfTheBundleAndNowhereElse)
         {
             EXPECT_EQ (description.uniqueId, ownPluginClassUniqueId());
             EXPECT_EQ (description.deprecatedUid, ownPluginClassDeprecatedUid());
-            EXPECT_EQ (description.fileOrIdentifier, c.bundle.getFullPathName());
+            EXPECT_EQ (description.fileOrIdentifier, loadablePluginFile (c.bundle).getFullPathName());
         }
     }
 }

@@ -1,16 +1,15 @@
 #include "engine/HostedPluginSlot.h"
 #include "engine/VellmoxProcessor.h"
 #include "tests/common/EngineSupport.h"
+#include "tests/common/OutsidePlugins.h"
+#include "tests/common/StandardErrorCapture.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <fcntl.h>
 #include <limits>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace vellmox::test;
@@ -463,47 +462,15 @@ TEST (Slot, ActivationsWithoutRealSettingsKeepTheLastRealOnes)
     }
 }
 
-namespace
-{
-// Everything the process writes to its standard error while it lives.
-class StandardErrorCapture
-{
-public:
-    StandardErrorCapture()
-    {
-        std::fflush (stderr);
-        saved = ::dup (STDERR_FILENO);
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2 (fd, STDERR_FILENO);
-        ::close (fd);
-    }
-
-    ~StandardErrorCapture() { finish(); }
-
-    juce::String finish()
-    {
-        if (saved >= 0)
-        {
-            std::fflush (stderr);
-            ::dup2 (saved, STDERR_FILENO);
-            ::close (saved);
-            saved = -1;
-        }
-
-        return file.loadFileAsString();
-    }
-
-private:
-    juce::File file = makeTempFolder ("stderr").getChildFile ("stderr.txt");
-    int saved = -1;
-};
-} // namespace
-
 // A real outside plug-in that checks what it is given: activations without real settings, then
 // a load, a block and a release, hand it no impossible sample rate or block size.
 TEST (Slot, AnOutsidePluginIsNeverPreparedWithImpossibleSettings)
 {
-    const juce::File zamComp ("/usr/lib/vst3/ZamComp.vst3");
+    const auto zamComp = systemPlugin ("ZamComp");
+
+    // The SDK's samples for Windows check nothing of the kind.
+    if (zamComp == juce::File())
+        GTEST_SKIP() << "Debian's zam-plugins exist only for Linux";
 
     if (! zamComp.isDirectory())
         GTEST_SKIP() << "ZamComp (Debian's zam-plugins) is not installed";

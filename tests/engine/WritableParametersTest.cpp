@@ -1,6 +1,7 @@
 // The die, a group's die, undo and redo never write a parameter that the hosted plug-in marks
 // read-only (meters) or hidden (DPF's "Buffer Size" and "Sample Rate"), with real plug-ins whose
-// controllers are objects of their own: the SDK's AGain and Debian's zam-plugins.
+// controllers are objects of their own: the SDK's AGain (for the platform) and, on Linux,
+// Debian's zam-plugins.
 #include "engine/MutationEngine.h"
 #include "tests/common/FakePluginInstance.h"
 #include "tests/common/OutsidePlugins.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <set>
 
 #if defined (__SANITIZE_ADDRESS__)
  #include <sanitizer/lsan_interface.h>
@@ -106,10 +108,13 @@ TEST (WritableParameters, DiceGroupDiceUndoAndRedoLeaveReadOnlyAndHiddenParamete
     {
         SCOPED_TRACE (c.bundle.getFullPathName().toStdString());
 
-        // The SDK's samples lie beside the project, the zam-plugins come with the setup.
+        // The SDK's samples lie beside the project, the zam-plugins come with the setup on Linux
+        // (on Windows there are none: an empty file).
         if (! c.bundle.isDirectory())
         {
-            if (c.bundle == sdkSamplePlugin ("again"))
+            if (c.bundle == juce::File())
+                std::cout << "[ NOTE     ] no such plug-in on this platform" << std::endl;
+            else if (c.bundle == sdkSamplePlugin ("again"))
                 std::cout << "[ NOTE     ] no " << c.bundle.getFullPathName() << std::endl;
             else
                 ADD_FAILURE() << "missing plug-in " << c.bundle.getFullPathName();

@@ -25,4 +25,14 @@ juce::File loadablePluginFile (const juce::File& bundle)
 {
     return bundle;
 }
+
+juce::File bundleModuleFile (const juce::File& bundle)
+{
+    return bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+}
+
+bool makeFolderLink (const juce::File& target, const juce::File& link)
+{
+    return target.createSymbolicLink (link, true);
+}
 } // namespace vellmox::test

@@ -1,5 +1,7 @@
 #include "tests/common/UserPluginFolder.h"
 
+#include <windows.h>
+
 namespace vellmox::test
 {
 juce::File userPluginFolder()
@@ -29,5 +31,19 @@ juce::File loadablePluginFile (const juce::File& bundle)
         return bundle;
 
     return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+}
+
+juce::File bundleModuleFile (const juce::File& bundle)
+{
+    return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+}
+
+bool makeFolderLink (const juce::File& target, const juce::File& link)
+{
+    // Without the privilege only in developer mode; a link counts once it really leads there.
+    constexpr DWORD unprivileged = 0x2;
+    return ::CreateSymbolicLinkW (link.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
+                                  SYMBOLIC_LINK_FLAG_DIRECTORY | unprivileged)
+           && link.isDirectory();
 }
 } // namespace vellmox::test
