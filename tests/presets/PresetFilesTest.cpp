@@ -554,3 +554,35 @@ TEST_F (PresetFolders, LongNamesSaveAsFarAsTheirFileFits)
     EXPECT_EQ (rawEntryCountOf (presetsDir().getChildFile ("Dev")), 2) << "no temporary files left";
 }
 
+
+// Deleting a preset that is a link, or a developer folder that holds one, removes the link and
+// never the file it points at, outside the preset folder.
+TEST_F (PresetFolders, DeletingLinkedPresetsKeepsWhatTheyPointAt)
+{
+    const auto outside = root.getChildFile ("elsewhere");
+    writeFile (outside.getChildFile ("precious.xml"), presetText ("precious"));
+    writeFile (outside.getChildFile ("treasured.xml"), presetText ("treasured"));
+    writeFile (presetsDir().getChildFile ("Dev/Own.xml"), presetText ("own"));
+    writeFile (presetsDir().getChildFile ("Other/Own.xml"), presetText ("own"));
+    vellmox::test::makeLink (outside.getChildFile ("precious.xml").getFullPathName(), presetsDir().getChildFile ("Dev/Linked.xml"));
+    vellmox::test::makeLink (outside.getChildFile ("treasured.xml").getFullPathName(), presetsDir().getChildFile ("Other/Linked.xml"));
+
+    auto manager = makeManager();
+    PresetManager::Preset p;
+    ASSERT_TRUE (manager->loadPreset ("Dev", "Linked", p));
+    EXPECT_EQ (p.name, "precious");
+
+    const bool presetDeleted = manager->deletePreset ("Dev", "Linked");
+    const bool folderDeleted = manager->deleteCategory ("Other");
+    EXPECT_TRUE (outside.getChildFile ("precious.xml").loadFileAsString().contains ("name=\"precious\""));
+    EXPECT_TRUE (outside.getChildFile ("treasured.xml").loadFileAsString().contains ("name=\"treasured\""));
+    EXPECT_TRUE (presetsDir().getChildFile ("Dev/Own.xml").existsAsFile());
+
+    if (! vellmox::test::unixSideEntriesCanBeReplaced())
+        GTEST_SKIP() << "no call of this platform removes a link made on Wine's Unix side";
+
+    EXPECT_TRUE (presetDeleted);
+    EXPECT_TRUE (folderDeleted);
+    EXPECT_EQ (manager->getPresetNames ("Dev"), juce::StringArray ("Own"));
+    EXPECT_EQ (manager->getCategories(), juce::StringArray ("Dev"));
+}
