@@ -37,4 +37,10 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
 bool writeTextFileAtomically (const juce::File& target, const juce::String& text);
 // Bytes as XmlElement::writeTo (file) writes with a default TextFormat.
 bool writeXmlFileAtomically (const juce::File& target, const juce::XmlElement& xml);
+
+// Removes a file, a link, or a folder with all it holds; a link goes itself, never what it
+// points at. Windows: an entry whose path resolves to another place (under Wine a Unix link to
+// a file, which shows no reparse point and whose delete removes the file it points at) stays,
+// with the folders that hold it. True when the entry is gone.
+bool removeEntry (const juce::File& entry);
 } // namespace vellmox

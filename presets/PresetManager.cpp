@@ -447,7 +447,7 @@ bool PresetManager::deletePreset (const juce::String& category, const juce::Stri
     if (! findPresetEntry (presetsDir, category, name, file) || file.isDirectory())
         return false;
 
-    return file.deleteFile();
+    return vellmox::removeEntry (file);
 }
 
 bool PresetManager::deleteCategory (const juce::String& category)
@@ -458,7 +458,7 @@ bool PresetManager::deleteCategory (const juce::String& category)
         return false;
 
     // A linked folder loses only its link, never what it points at.
-    return folder.deleteRecursively (false);
+    return vellmox::removeEntry (folder);
 }
 
 juce::StringArray PresetManager::getCategories() const

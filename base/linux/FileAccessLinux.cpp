@@ -367,4 +367,9 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
 
     return publish (fd, temporary, targetPath, Publish::replacing);
 }
+
+bool removeEntry (const juce::File& entry)
+{
+    return entry.isDirectory() ? entry.deleteRecursively (false) : entry.deleteFile();
+}
 } // namespace vellmox

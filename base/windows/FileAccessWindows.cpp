@@ -321,4 +321,28 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
 
     return publish (file, temporary, targetPath, Publish::replacing);
 }
+
+bool removeEntry (const juce::File& entry)
+{
+    const auto path = widePath (entry);
+    const auto attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW (path.c_str());
+
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+
+    // A link (reparse point) goes itself.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ::RemoveDirectoryW (path.c_str()) != 0
+                                                            : ::DeleteFileW (path.c_str()) != 0;
+
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return windows::resolvesToItself (path) && ::DeleteFileW (path.c_str()) != 0;
+
+    bool whole = true;
+
+    for (auto& child : entry.findChildFiles (juce::File::findFilesAndDirectories, false))
+        whole = removeEntry (child) && whole;
+
+    return whole && ::RemoveDirectoryW (path.c_str()) != 0;
+}
 } // namespace vellmox

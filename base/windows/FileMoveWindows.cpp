@@ -73,7 +73,8 @@ bool copyTree (const std::wstring& source, const std::wstring& target)
         return false;
 
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return copyRegularFile (fileOf (source), fileOf (target), false) && ::DeleteFileW (source.c_str());
+        return windows::resolvesToItself (source) && copyRegularFile (fileOf (source), fileOf (target), false)
+               && ::DeleteFileW (source.c_str());
 
     // Into a new folder, or an empty one: never into one that holds anything.
     if (! isEmptyFolder (target) && ! ::CreateDirectoryW (target.c_str(), nullptr))

@@ -62,4 +62,52 @@ inline bool isMissingError (DWORD error) noexcept
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
            || error == ERROR_BAD_NETPATH || error == ERROR_BAD_PATHNAME;
 }
+
+// The path the system resolves an entry to (links followed); empty when it has none.
+inline std::wstring finalPathOf (const std::wstring& path)
+{
+    Handle entry (::CreateFileW (path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+
+    if (! entry.isValid())
+        return {};
+
+    std::wstring result (MAX_PATH, L'\0');
+
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        const auto length = ::GetFinalPathNameByHandleW (entry.get(), result.data(), (DWORD) result.size(), FILE_NAME_NORMALIZED);
+
+        if (length == 0)
+            return {};
+
+        if (length < result.size())
+        {
+            result.resize (length);
+            return result;
+        }
+
+        result.resize ((size_t) length + 1);
+    }
+
+    return {};
+}
+
+// Whether the entry of that name is itself a file of the folder. Under Wine a Unix link to a
+// file shows no reparse point, and every call on its path reaches the file it points at (a
+// delete removes that file, wherever it lies): such an entry resolves to another place.
+inline bool resolvesToItself (const std::wstring& path)
+{
+    const auto slash = path.find_last_of (L"\\/");
+
+    if (slash == std::wstring::npos)
+        return false;
+
+    const auto folder = finalPathOf (path.substr (0, slash));
+    const auto entry = finalPathOf (path);
+    const auto expected = folder + path.substr (slash);
+
+    return ! folder.empty() && ! entry.empty()
+           && ::CompareStringOrdinal (entry.c_str(), (int) entry.size(), expected.c_str(), (int) expected.size(), TRUE) == CSTR_EQUAL;
+}
 } // namespace vellmox::windows

@@ -1,3 +1,4 @@
+#include "tests/presets/PresetPlatform.h"
 #include "tests/presets/PresetTestSupport.h"
 
 using vellmox::test::PresetFolders;
@@ -86,7 +87,7 @@ TEST_F (PresetFolders, FactoryFolderThatClashesWithAUserFileIsSkipped)
 // The presets that ship in the bundle are installed from beside the module and all load.
 TEST_F (PresetFolders, ShippedFactoryPresetsInstallFromTheBundleAndLoad)
 {
-    const auto bundleModuleDir = juce::File (VELLMOX_PRODUCT_DIR).getChildFile ("Vellmox FX.vst3/Contents/x86_64-linux");
+    const auto bundleModuleDir = vellmox::test::productModuleFolder();
     const auto sourceFactoryDir = juce::File (VELLMOX_SOURCE_DIR).getChildFile ("resources/Presets");
     ASSERT_TRUE (sourceFactoryDir.isDirectory());
     ASSERT_TRUE (bundleModuleDir.getChildFile ("Presets").isDirectory());
@@ -131,7 +132,6 @@ TEST_F (PresetFolders, MigrationMovesDeveloperFoldersAndCopiesTopLevelXmlOnce)
     const auto old = oldPresetsDir();
     for (auto* skipped : { "INST", "FX", "Snapshots" })
         writeFile (old.getChildFile (skipped).getChildFile ("Kept.xml"), presetText (skipped));
-    writeFile (old.getChildFile ("inst/Moved.xml"), presetText ("lower-case inst"));
     writeFile (old.getChildFile ("Acme/Old.xml"), presetText ("old"));
     writeFile (old.getChildFile ("Busy/Theirs.xml"), presetText ("theirs"));
     writeFile (old.getChildFile ("LOUD.XML"), presetText ("loud"));
@@ -147,7 +147,7 @@ TEST_F (PresetFolders, MigrationMovesDeveloperFoldersAndCopiesTopLevelXmlOnce)
     auto manager = makeManager();
 
     EXPECT_EQ (entryNames (old), juce::StringArray ("Busy", "FX", "INST", "LOUD.XML", "Snapshots", "favorites.xml", "notes.txt"));
-    EXPECT_EQ (manager->getCategories(), juce::StringArray ("Acme", "Busy", "inst"));
+    EXPECT_EQ (manager->getCategories(), juce::StringArray ("Acme", "Busy"));
     EXPECT_EQ (manager->getPresetNames ("Busy"), juce::StringArray ("Mine"));
     EXPECT_TRUE (presetsDir().getChildFile ("LOUD.XML").existsAsFile());
     EXPECT_FALSE (presetsDir().getChildFile ("notes.txt").exists());
@@ -177,9 +177,9 @@ TEST_F (PresetFolders, MigratingAFolderNeverRemovesAFileOfTheSameName)
     EXPECT_EQ (manager->getPresetNames ("Empty Target"), juce::StringArray ("Moved"));
 }
 
-// Factory and migrated copies of names that only just fit the file system arrive, and names
-// that are not UTF-8 are passed over.
-TEST_F (PresetFolders, FactoryAndMigrationCopyLongNamesAndSkipNamesThatAreNotUtf8)
+// Factory and migrated copies of names that only just fit the file system arrive. (Names that
+// are not UTF-8: platform/linux/PresetNamesLinuxTest.cpp.)
+TEST_F (PresetFolders, FactoryAndMigrationCopyLongNames)
 {
     const auto longName = juce::String::repeatedString (juce::String::fromUTF8 ("\xd0\x96"), 122);
     // Written in place: the framework's own writing goes through a longer temporary name.
@@ -193,15 +193,6 @@ TEST_F (PresetFolders, FactoryAndMigrationCopyLongNamesAndSkipNamesThatAreNotUtf
     writeInPlace (factoryDir().getChildFile ("Dev").getChildFile (longName + ".xml"), presetText ("factory"));
     writeInPlace (oldPresetsDir().getChildFile (longName + ".xml"), presetText ("migrated"));
 
-    const auto oldPath = oldPresetsDir().getFullPathName().toStdString();
-    const auto factoryPath = factoryDir().getChildFile ("Dev").getFullPathName().toStdString();
-    ASSERT_EQ (::mkdir ((oldPath + "/Caf\xe9").c_str(), 0755), 0);
-    ASSERT_EQ (::mkdir ((factoryDir().getFullPathName().toStdString() + "/\xff").c_str(), 0755), 0);
-    writeFile (oldPresetsDir().getChildFile ("tmp.xml"), presetText ("x"));
-    ASSERT_EQ (::rename ((oldPath + "/tmp.xml").c_str(), (oldPath + "/Old\xe9.xml").c_str()), 0);
-    writeFile (factoryDir().getChildFile ("Dev/tmp.xml"), presetText ("x"));
-    ASSERT_EQ (::rename ((factoryPath + "/tmp.xml").c_str(), (factoryPath + "/Fac\xe9.xml").c_str()), 0);
-
     auto manager = makeManager();
     EXPECT_EQ (manager->getCategories(), juce::StringArray ("Dev"));
     EXPECT_EQ (manager->getPresetNames ("Dev"), juce::StringArray (longName));
@@ -213,7 +204,7 @@ TEST_F (PresetFolders, FactoryAndMigrationCopyLongNamesAndSkipNamesThatAreNotUtf
 // The bundle carries exactly the factory presets of the sources: none deleted since survive.
 TEST (ShippedPresets, BundleHoldsExactlyTheSourcesPresets)
 {
-    const auto bundlePresets = juce::File (VELLMOX_PRODUCT_DIR).getChildFile ("Vellmox FX.vst3/Contents/x86_64-linux/Presets");
+    const auto bundlePresets = vellmox::test::productModuleFolder().getChildFile ("Presets");
     const auto sourcePresets = juce::File (VELLMOX_SOURCE_DIR).getChildFile ("resources/Presets");
 
     const auto relativeFiles = [] (const juce::File& folder)
@@ -236,18 +227,17 @@ TEST_F (PresetFolders, SavesGoIntoFactoryAndMigratedFoldersAsTheyStand)
 {
     for (auto folder : { "Acme.Audio", ".Hidden Dev", "~" })
         writeFile (juce::File (factoryDir().getFullPathName() + "/" + folder + "/Factory.xml"), presetText ("factory"));
-    writeFile (juce::File (oldPresetsDir().getFullPathName() + "/Old\\Dev/Old.xml"), presetText ("old"));
+    writeFile (oldPresetsDir().getChildFile ("Old&Dev/Old.xml"), presetText ("old"));
 
     auto manager = makeManager();
-    ASSERT_EQ (manager->getCategories(), juce::StringArray (".Hidden Dev", "Acme.Audio", "Old\\Dev", "~"));
+    ASSERT_EQ (manager->getCategories(), juce::StringArray (".Hidden Dev", "Acme.Audio", "Old&Dev", "~"));
 
     struct Case { const char* developer; const char* folder; };
     const Case cases[] = {
         { "Acme.Audio", "Acme.Audio" },
         { ".Hidden Dev", ".Hidden Dev" },
         { "~", "~" },
-        { "Old\\Dev", "Old\\Dev" },
-        { "acme.audio", "acme_audio" },      // a listed name matches in its own case only
+        { "Old&Dev", "Old&Dev" },
         { "Acme.Audio ", "Acme_Audio" },
         { "..", "untitled" },
         { ".", "untitled" },

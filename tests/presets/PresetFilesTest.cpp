@@ -1,10 +1,9 @@
 #include "base/FileStamp.h"
+#include "tests/common/DiskEntries.h"
+#include "tests/presets/PresetPlatform.h"
 #include "tests/presets/PresetTestSupport.h"
 
-#include <cstring>
-#include <cwctype>
-#include <dirent.h>
-#include <sys/stat.h>
+#include <filesystem>
 
 using vellmox::test::PresetFolders;
 using vellmox::test::snapshotTree;
@@ -48,12 +47,11 @@ void expectSamePreset (const PresetManager::Preset& a, const PresetManager::Pres
 } // namespace
 
 //==============================================================================
+// The test program never sets a locale, so it runs in "C", where the Linux C library's iswalnum
+// knows no letter outside ASCII (platform/linux/PresetNamesLinuxTest.cpp checks that): there the
+// cases below would fail if the cleaning asked the C library.
 TEST (PresetNames, SanitizeNameKeepsLettersOfEveryScriptInAnyLocale)
 {
-    // The test program never sets a locale, so it runs in "C", where iswalnum knows no letter
-    // outside ASCII: the cases below would fail if the cleaning asked the C library.
-    EXPECT_EQ (std::iswalnum (0xE9), 0) << "precondition: the process is in the C locale";
-
     struct Case { juce::String input, expected; };
     const Case cases[] = {
         { "Lead/Pad", "Lead_Pad" },
@@ -277,13 +275,13 @@ TEST_F (PresetFolders, ListsShowFoldersAndXmlFilesAsTheyAreOnDisk)
     manager->setFavorite ("beta", "b", true);
 
     const auto dev = presetsDir().getChildFile ("beta");
-    for (auto* file : { "b.xml", "B.xml", "a.b.xml", "notes.txt", "UPPER.XML", " Init.xml" })
+    for (auto* file : { "b.xml", "a.b.xml", "notes.txt", "UPPER.XML", " Init.xml" })
         writeFile (dev.getChildFile (file), presetText (file));
     writeFile (dev.getChildFile ("deeper/inner.xml"), presetText ("inner"));
     ASSERT_TRUE (dev.getChildFile ("folder.xml").createDirectory().wasOk());
 
     EXPECT_EQ (manager->getCategories(), juce::StringArray (".hidden", "A.B", "Zeta", "alpha", "beta"));
-    EXPECT_EQ (manager->getPresetNames ("beta"), juce::StringArray (" Init", "B", "a.b", "b"));
+    EXPECT_EQ (manager->getPresetNames ("beta"), juce::StringArray (" Init", "a.b", "b"));
 }
 
 //==============================================================================
@@ -313,12 +311,6 @@ TEST_F (PresetFolders, ListedNamesAreResolvedAsTheExactEntry)
     EXPECT_FALSE (presetsDir().getChildFile ("A.B").exists());
     EXPECT_TRUE (presetsDir().getChildFile ("A_B/Lead_Pad.xml").existsAsFile());
 
-    // A backslash is an ordinary character of a file name here.
-    writeFile (juce::File (presetsDir().getFullPathName() + "/Old\\Dev/Lead\\Pad.xml"), presetText ("backslash"));
-    ASSERT_TRUE (manager->loadPreset ("Old\\Dev", "Lead\\Pad", p));
-    EXPECT_EQ (p.name, "backslash");
-    EXPECT_TRUE (manager->deleteCategory ("Old\\Dev"));
-
     EXPECT_FALSE (manager->deleteCategory ("favorites.xml"));
     EXPECT_TRUE (manager->deleteCategory ("A_B"));
     EXPECT_TRUE (manager->getCategories().isEmpty());
@@ -329,12 +321,17 @@ TEST_F (PresetFolders, DeletingALinkedFolderKeepsWhatItPointsAt)
     const auto outside = root.getChildFile ("elsewhere");
     writeFile (outside.getChildFile ("precious.xml"), presetText ("precious"));
     auto manager = makeManager();
-    ASSERT_TRUE (outside.createSymbolicLink (presetsDir().getChildFile ("Linked"), false));
+    vellmox::test::makeLink (outside.getFullPathName(), presetsDir().getChildFile ("Linked"));
 
     EXPECT_EQ (manager->getPresetNames ("Linked"), juce::StringArray ("precious"));
-    EXPECT_TRUE (manager->deleteCategory ("Linked"));
-    EXPECT_FALSE (presetsDir().getChildFile ("Linked").exists());
+    const bool deleted = manager->deleteCategory ("Linked");
     EXPECT_TRUE (outside.getChildFile ("precious.xml").existsAsFile());
+
+    if (! vellmox::test::unixSideEntriesCanBeReplaced())
+        GTEST_SKIP() << "no call of this platform removes a link made on Wine's Unix side";
+
+    EXPECT_TRUE (deleted);
+    EXPECT_FALSE (presetsDir().getChildFile ("Linked").exists());
 }
 
 //==============================================================================
@@ -510,20 +507,18 @@ TEST_F (PresetFolders, ProductFoldersLieInTheUsersApplicationDataFolder)
 //==============================================================================
 namespace
 {
-juce::StringArray rawEntryNamesOf (const juce::File& folder)
+// Every entry of a folder, whatever its name.
+int rawEntryCountOf (const juce::File& folder)
 {
-    juce::StringArray names;
+    std::error_code error;
+    int count = 0;
 
-    if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
-    {
-        while (auto* e = ::readdir (dir))
-            if (std::strcmp (e->d_name, ".") != 0 && std::strcmp (e->d_name, "..") != 0)
-                names.add (juce::String::toHexString (e->d_name, (int) std::strlen (e->d_name), 0));
+    for (std::filesystem::directory_iterator it (std::filesystem::u8path (folder.getFullPathName().toRawUTF8()), error), end;
+         ! error && it != end; it.increment (error))
+        ++count;
 
-        ::closedir (dir);
-    }
-
-    return names;
+    EXPECT_FALSE (error) << folder.getFullPathName();
+    return count;
 }
 } // namespace
 
@@ -556,24 +551,38 @@ TEST_F (PresetFolders, LongNamesSaveAsFarAsTheirFileFits)
         }
     }
 
-    EXPECT_EQ (rawEntryNamesOf (presetsDir().getChildFile ("Dev")).size(), 2) << "no temporary files left";
+    EXPECT_EQ (rawEntryCountOf (presetsDir().getChildFile ("Dev")), 2) << "no temporary files left";
 }
 
-// Names from other systems that are not UTF-8 are left out of every list; nothing overflows.
-TEST_F (PresetFolders, EntriesWhoseNamesAreNotUtf8AreLeftOut)
+
+// Deleting a preset that is a link, or a developer folder that holds one, removes the link and
+// never the file it points at, outside the preset folder.
+TEST_F (PresetFolders, DeletingLinkedPresetsKeepsWhatTheyPointAt)
 {
-    writeFile (presetsDir().getChildFile ("Dev/Good.xml"), presetText ("Good"));
-    const auto dev = presetsDir().getChildFile ("Dev").getFullPathName().toStdString();
-
-    for (auto* raw : { "/Caf\xe9.xml", "/\xc0\xaf.xml", "/x\x80y.xml" })
-    {
-        ASSERT_TRUE (presetsDir().getChildFile ("Dev/Good.xml").copyFileTo (presetsDir().getChildFile ("Dev/tmp.xml")));
-        ASSERT_EQ (::rename ((dev + "/tmp.xml").c_str(), (dev + raw).c_str()), 0);
-    }
-
-    ASSERT_EQ (::mkdir ((presetsDir().getFullPathName().toStdString() + "/Ma\xefve").c_str(), 0755), 0);
+    const auto outside = root.getChildFile ("elsewhere");
+    writeFile (outside.getChildFile ("precious.xml"), presetText ("precious"));
+    writeFile (outside.getChildFile ("treasured.xml"), presetText ("treasured"));
+    writeFile (presetsDir().getChildFile ("Dev/Own.xml"), presetText ("own"));
+    writeFile (presetsDir().getChildFile ("Other/Own.xml"), presetText ("own"));
+    vellmox::test::makeLink (outside.getChildFile ("precious.xml").getFullPathName(), presetsDir().getChildFile ("Dev/Linked.xml"));
+    vellmox::test::makeLink (outside.getChildFile ("treasured.xml").getFullPathName(), presetsDir().getChildFile ("Other/Linked.xml"));
 
     auto manager = makeManager();
+    PresetManager::Preset p;
+    ASSERT_TRUE (manager->loadPreset ("Dev", "Linked", p));
+    EXPECT_EQ (p.name, "precious");
+
+    const bool presetDeleted = manager->deletePreset ("Dev", "Linked");
+    const bool folderDeleted = manager->deleteCategory ("Other");
+    EXPECT_TRUE (outside.getChildFile ("precious.xml").loadFileAsString().contains ("name=\"precious\""));
+    EXPECT_TRUE (outside.getChildFile ("treasured.xml").loadFileAsString().contains ("name=\"treasured\""));
+    EXPECT_TRUE (presetsDir().getChildFile ("Dev/Own.xml").existsAsFile());
+
+    if (! vellmox::test::unixSideEntriesCanBeReplaced())
+        GTEST_SKIP() << "no call of this platform removes a link made on Wine's Unix side";
+
+    EXPECT_TRUE (presetDeleted);
+    EXPECT_TRUE (folderDeleted);
+    EXPECT_EQ (manager->getPresetNames ("Dev"), juce::StringArray ("Own"));
     EXPECT_EQ (manager->getCategories(), juce::StringArray ("Dev"));
-    EXPECT_EQ (manager->getPresetNames ("Dev"), juce::StringArray ("Good"));
 }

@@ -2,12 +2,10 @@
 // second process (this program run again) starring presets while this one stars others.
 #include "base/FileAccess.h"
 #include "library/ChildProcess.h"
+#include "tests/presets/PresetPlatform.h"
 #include "tests/presets/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -70,12 +68,15 @@ TEST_F (PresetFolders, ManagersOnOneFolderSeeAndKeepEachOthersFavourites)
     // nanosecond: still read again.
     const auto file = presetsDir().getChildFile ("favorites.xml");
     const auto text = file.loadFileAsString();
-    struct stat before {};
-    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
+    const auto sizeBefore = file.getSize();
+    ExactFileTimes before;
+    ASSERT_TRUE (readExactFileTimes (file, before));
     ASSERT_TRUE (vellmox::writeTextFileAtomically (file, text.replace ("\"B\"", "\"A\"")));
-    const struct timespec times[2] = { before.st_atim, before.st_mtim };
-    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
-    EXPECT_EQ (file.getSize(), (juce::int64) before.st_size);
+    ASSERT_TRUE (writeExactFileTimes (file, before));
+    ExactFileTimes after;
+    ASSERT_TRUE (readExactFileTimes (file, after));
+    EXPECT_EQ (after.modified, before.modified);
+    EXPECT_EQ (file.getSize(), sizeBefore);
     EXPECT_TRUE (one->isFavorite ("Dev", "A"));
     EXPECT_FALSE (one->isFavorite ("Dev", "B"));
 
@@ -110,11 +111,12 @@ TEST_F (PresetFolders, AnotherProcessStarringMeanwhileLosesNoStar)
     const auto file = presetsDir().getChildFile ("favorites.xml");
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
 
+    // The other process inherits the folders through its environment.
+    const ScopedEnvironment sharedAppData ("VELLMOX_SHARED_APP_DATA", appData.getFullPathName());
+    const ScopedEnvironment sharedModuleDir ("VELLMOX_SHARED_MODULE_DIR", moduleDir.getFullPathName());
     ScannerChildProcess child;
-    ASSERT_TRUE (child.start ({ "/bin/sh", "-c",
-                                "VELLMOX_SHARED_APP_DATA=\"$1\" VELLMOX_SHARED_MODULE_DIR=\"$2\" exec \"$3\" "
-                                "--gtest_also_run_disabled_tests --gtest_filter=DISABLED_FavouritesFromAnotherProcess.Star 2>&1",
-                                "sh", appData.getFullPathName(), moduleDir.getFullPathName(), self }));
+    ASSERT_TRUE (child.start ({ self, "--gtest_also_run_disabled_tests",
+                                "--gtest_filter=DISABLED_FavouritesFromAnotherProcess.Star" }));
 
     // Once the other process has begun, both star at once.
     const auto started = juce::Time::getMillisecondCounter();
