@@ -1,48 +1,53 @@
 #pragma once
 
 // Entries other than plain files, and the state of entries, made and read for tests on disk.
+// One implementation per platform (tests/common/linux, tests/common/windows). On Windows under
+// Wine the entries that Windows cannot make there (named pipes at a path, links, names that are
+// not text) are made on the Unix side, as a Linux user's files reach a plug-in through Wine.
 #include <juce_core/juce_core.h>
 
-#include <gtest/gtest.h>
+#include <sys/types.h>
 
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
+#include <cstdint>
+#include <string>
 
 namespace vellmox::test
 {
 // Makes a named pipe at a path where the product expects a file.
-inline void makePipe (const juce::File& file)
-{
-    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
-    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0) << file.getFullPathName();
-}
+void makePipe (const juce::File& file);
 
-inline void makeLink (const juce::String& target, const juce::File& link)
-{
-    ASSERT_EQ (::symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << link.getFullPathName();
-}
+// Makes a symbolic link at the path to the target: a full path, or a path relative to the
+// link's folder ("gone", "..").
+void makeLink (const juce::String& target, const juce::File& link);
 
-// The permission bits of an entry itself (a link is not followed).
-inline mode_t modeOf (const juce::File& file)
-{
-    struct stat info {};
-    EXPECT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
-    return info.st_mode & 07777;
-}
+// Whether an entry is a named pipe (a link is not followed).
+bool isPipe (const juce::File& file);
 
-inline bool isPipe (const juce::File& file)
-{
-    struct stat info {};
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
-}
+// Opens the pipe for writing without waiting, and closes it again: a reader blocked in opening
+// or reading it goes on.
+void releasePipe (const juce::File& pipe);
+
+// Whether entries have POSIX permission bits (none on Windows).
+bool entriesHaveModeBits();
+
+// The permission bits of an entry itself (a link is not followed); only where entries have them.
+mode_t modeOf (const juce::File& file);
 
 // Sets both times of an entry (not following a link) to some seconds ago.
-inline void age (const juce::File& file, int seconds)
-{
-    struct timeval now {};
-    ::gettimeofday (&now, nullptr);
-    const struct timeval times[2] = { { now.tv_sec - seconds, 0 }, { now.tv_sec - seconds, 0 } };
-    ASSERT_EQ (::lutimes (file.getFullPathName().toRawUTF8(), times), 0) << file.getFullPathName();
-}
+void age (const juce::File& file, int seconds);
+
+// The finest step of a file's modification time that the system keeps, in nanoseconds (Linux:
+// 1; Windows: 100).
+long fileTimeStepNs();
+
+// Sets both times of a file to the second (since 1970) and nanosecond given, as finely as the
+// system keeps them.
+void setTimes (const juce::File& file, std::int64_t seconds, long nanoseconds);
+
+// A device that reads without end, as a full path a link can point to.
+juce::String endlessDevicePath();
+
+// Makes a file (or a folder) in the folder whose name is the given bytes, which need not be
+// valid UTF-8; false where the platform cannot make such a name.
+bool makeEntryNamedByBytes (const juce::File& folder, const std::string& name, bool asFolder);
 } // namespace vellmox::test

@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -84,12 +80,7 @@ private:
             guard.unlock();
 
             for (auto& pipe : pipes)
-            {
-                const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-
-                if (fd >= 0)
-                    ::close (fd);
-            }
+                releasePipe (pipe);
 
             guard.lock();
             wake.wait_for (guard, std::chrono::milliseconds (50), [this] { return done; });
