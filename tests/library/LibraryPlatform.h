@@ -40,6 +40,20 @@ void killProcess (int pid);
 
 std::size_t residentBytes();
 
+// Whether writing a file in place of a named pipe replaces the pipe. Wine neither replaces nor
+// deletes a Unix pipe (MoveFileExW: access denied; DeleteFileW: invalid parameter), and Windows
+// itself has no pipe at a disk path.
+bool savesReplacePipes();
+
+// Removes a named pipe that stands where a file belongs; true once it is gone.
+bool removePipe (const juce::File& pipe);
+
+// Sets the mask of the modes of new files, returning the one before (nothing on Windows).
+int setFileCreationMask (int mask);
+
+// Gives an entry its permission bits (only where entries have them).
+bool setMode (const juce::File& file, int mode);
+
 // Whether folder entries can have names of raw bytes (not text in some encoding) and a user can
 // make links, as on Linux.
 bool foldersHoldRawNamesAndLinks();

@@ -84,6 +84,26 @@ std::size_t residentBytes()
     return resident * (std::size_t) ::sysconf (_SC_PAGESIZE);
 }
 
+bool savesReplacePipes()
+{
+    return true;
+}
+
+bool removePipe (const juce::File& pipe)
+{
+    return pipe.deleteFile();
+}
+
+int setFileCreationMask (int mask)
+{
+    return (int) ::umask ((mode_t) mask);
+}
+
+bool setMode (const juce::File& file, int mode)
+{
+    return ::chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode) == 0;
+}
+
 bool foldersHoldRawNamesAndLinks()
 {
     return true;

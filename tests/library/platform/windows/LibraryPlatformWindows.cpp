@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace vellmox::test
@@ -110,6 +111,56 @@ std::size_t residentBytes()
     PROCESS_MEMORY_COUNTERS counters {};
     counters.cb = sizeof (counters);
     return ::K32GetProcessMemoryInfo (::GetCurrentProcess(), &counters, sizeof (counters)) ? counters.WorkingSetSize : 0;
+}
+
+bool savesReplacePipes()
+{
+    return false;
+}
+
+// Only Wine's Unix side can remove it: rm, started as Wine starts a Unix program.
+bool removePipe (const juce::File& pipe)
+{
+    using UnixName = char* (CDECL*) (LPCWSTR);
+    const auto convert = (UnixName) ::GetProcAddress (::GetModuleHandleW (L"kernel32.dll"), "wine_get_unix_file_name");
+    char* path = convert != nullptr ? convert (pipe.getFullPathName().toWideCharPointer()) : nullptr;
+
+    if (path == nullptr)
+        return false;
+
+    std::wstring line = L"/bin/rm -f -- \"" + std::wstring (juce::String::fromUTF8 (path).toWideCharPointer()) + L"\"";
+    ::HeapFree (::GetProcessHeap(), 0, path);
+    STARTUPINFOW startup {};
+    startup.cb = sizeof (startup);
+    PROCESS_INFORMATION process {};
+
+    if (! ::CreateProcessW (L"Z:\\bin\\rm", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+
+    ::CloseHandle (process.hThread);
+    ::CloseHandle (process.hProcess);
+    // Wine gives a Unix program's exit code to nobody: the entry's going is the answer.
+    const auto started = juce::Time::getMillisecondCounter();
+
+    while (::GetFileAttributesW (pipe.getFullPathName().toWideCharPointer()) != INVALID_FILE_ATTRIBUTES)
+    {
+        if (juce::Time::getMillisecondCounter() - started > 20000)
+            return false;
+
+        ::Sleep (5);
+    }
+
+    return true;
+}
+
+int setFileCreationMask (int)
+{
+    return 0;
+}
+
+bool setMode (const juce::File&, int)
+{
+    return false;
 }
 
 // Names are UTF-16 text here, and links need a privilege that an ordinary user lacks.
