@@ -48,7 +48,7 @@ TEST_F (LibraryDisk, PipesInPlaceOfTheLibraryFilesNeverBlock)
         EXPECT_TRUE (again.getDisabledKeys().empty());
 
         for (auto& pipe : pipes)
-            EXPECT_TRUE (removePipe (pipe)) << pipe.getFullPathName();
+            EXPECT_TRUE (removeEntryItself (pipe)) << pipe.getFullPathName();
 
         return;
     }

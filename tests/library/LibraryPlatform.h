@@ -45,8 +45,9 @@ std::size_t residentBytes();
 // itself has no pipe at a disk path.
 bool savesReplacePipes();
 
-// Removes a named pipe that stands where a file belongs; true once it is gone.
-bool removePipe (const juce::File& pipe);
+// Removes a named pipe or a link itself (never what the link points to); true once it is gone.
+// Under Wine a removal from the Windows side follows a Unix link into its folder.
+bool removeEntryItself (const juce::File& entry);
 
 // Sets the mask of the modes of new files, returning the one before (nothing on Windows).
 int setFileCreationMask (int mask);
@@ -54,13 +55,11 @@ int setFileCreationMask (int mask);
 // Gives an entry its permission bits (only where entries have them).
 bool setMode (const juce::File& file, int mode);
 
-// Whether folder entries can have names of raw bytes (not text in some encoding) and a user can
-// make links, as on Linux.
-bool foldersHoldRawNamesAndLinks();
+// Whether folder entries have names of raw bytes, which need not be text in any encoding.
+bool folderNamesAreBytes();
 
-// Folder entries with names of raw bytes, which need not be UTF-8, and links, as another
-// system leaves them: each returns whether it made the entry.
+// Folder entries with names of raw bytes, as another system leaves them: each returns whether
+// it made the entry.
 bool makeRawFolder (const std::string& path);
 bool renameRaw (const juce::File& from, const std::string& to);
-bool linkTo (const juce::File& target, const juce::File& link);
 } // namespace vellmox::test

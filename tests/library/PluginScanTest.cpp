@@ -1,6 +1,7 @@
 // Whole scans with the real VellmoxScanner over temporary plug-in folders.
 #include "library/PluginFolders.h"
 #include "library/PluginScan.h"
+#include "tests/common/DiskEntries.h"
 #include "tests/library/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -237,33 +238,46 @@ TEST_F (Scan, SameFolderListedTwiceIsScannedOnce)
 }
 
 // A plug-in folder as users have them: plug-ins that crash, chatter, or crash while they are
-// unloaded, names from other systems that are not UTF-8, links to bundles elsewhere and
-// link loops. Each plug-in is listed once and the host's process lives on.
+// unloaded, names from other systems that are not UTF-8 (where names are bytes), links to
+// bundles elsewhere and link loops. Each plug-in is listed once and the host's process lives on.
 TEST_F (Scan, MessyFolderListsEachPluginOnce)
 {
-    if (! foldersHoldRawNamesAndLinks())
-        GTEST_SKIP() << "names here are text, and links need a privilege";
-
     const auto effect = installBundle (fixtureBundle ("VxTestEffect"), plugins);
     const auto chatty = installBundle (fixtureBundle ("VxChatty"), plugins);
     const auto unload = installBundle (fixtureBundle ("VxCrashOnUnload"), plugins.getChildFile ("sub"));
     const auto crash = installBundle (fixtureBundle ("VxCrashOnLoad"), plugins);
 
     // Latin-1 names: a folder "Caf\xe9" holding a bundle, and a bundle of its own.
-    const auto staging = makeTempFolder ("staging");
-    const auto pluginsPath = plugins.getFullPathName().toStdString();
-    ASSERT_TRUE (makeRawFolder (pluginsPath + "/Caf\xe9"));
-    ASSERT_TRUE (renameRaw (installBundle (fixtureBundle ("VxQuad"), staging), pluginsPath + "/Caf\xe9/VxQuad.vst3"));
-    ASSERT_TRUE (renameRaw (installBundle (fixtureBundle ("VxWide"), staging), pluginsPath + "/Wide\xc0.vst3"));
+    if (folderNamesAreBytes())
+    {
+        const auto staging = makeTempFolder ("staging");
+        const auto pluginsPath = plugins.getFullPathName().toStdString();
+        ASSERT_TRUE (makeRawFolder (pluginsPath + "/Caf\xe9"));
+        ASSERT_TRUE (renameRaw (installBundle (fixtureBundle ("VxQuad"), staging), pluginsPath + "/Caf\xe9/VxQuad.vst3"));
+        ASSERT_TRUE (renameRaw (installBundle (fixtureBundle ("VxWide"), staging), pluginsPath + "/Wide\xc0.vst3"));
+    }
 
     // Links: to a bundle elsewhere (listed), to one already listed (not again), and loops.
     const auto elsewhere = installBundle (fixtureBundle ("VxMono"), makeTempFolder ("elsewhere"));
     const auto linked = plugins.getChildFile ("VxMono.vst3");
-    ASSERT_TRUE (linkTo (elsewhere, linked));
-    ASSERT_TRUE (linkTo (effect, plugins.getChildFile ("sub/Again.vst3")));
-    ASSERT_TRUE (linkTo (plugins, plugins.getChildFile ("loop")));
-    ASSERT_TRUE (linkTo (plugins.getChildFile ("sub"), plugins.getChildFile ("sub/deeper")));
-    ASSERT_TRUE (linkTo (plugins, plugins.getChildFile ("sub/up")));
+    // They go when the test ends: under Wine the removal of the run's home would follow them.
+    struct Links
+    {
+        ~Links()
+        {
+            for (auto& link : made)
+                EXPECT_TRUE (removeEntryItself (link)) << link.getFullPathName();
+        }
+
+        std::vector<juce::File> made;
+    } links { { linked, plugins.getChildFile ("sub/Again.vst3"), plugins.getChildFile ("loop"),
+                plugins.getChildFile ("sub/deeper"), plugins.getChildFile ("sub/up") } };
+    makeLink (elsewhere.getFullPathName(), linked);
+    makeLink (effect.getFullPathName(), plugins.getChildFile ("sub/Again.vst3"));
+    makeLink (plugins.getFullPathName(), plugins.getChildFile ("loop"));
+    makeLink (plugins.getChildFile ("sub").getFullPathName(), plugins.getChildFile ("sub/deeper"));
+    makeLink (plugins.getFullPathName(), plugins.getChildFile ("sub/up"));
+    ASSERT_FALSE (::testing::Test::HasFatalFailure());
 
     scan();
 

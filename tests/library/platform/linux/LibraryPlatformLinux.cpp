@@ -89,9 +89,9 @@ bool savesReplacePipes()
     return true;
 }
 
-bool removePipe (const juce::File& pipe)
+bool removeEntryItself (const juce::File& entry)
 {
-    return pipe.deleteFile();
+    return entry.deleteFile();
 }
 
 int setFileCreationMask (int mask)
@@ -104,7 +104,7 @@ bool setMode (const juce::File& file, int mode)
     return ::chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode) == 0;
 }
 
-bool foldersHoldRawNamesAndLinks()
+bool folderNamesAreBytes()
 {
     return true;
 }
@@ -117,10 +117,5 @@ bool makeRawFolder (const std::string& path)
 bool renameRaw (const juce::File& from, const std::string& to)
 {
     return ::rename (from.getFullPathName().toRawUTF8(), to.c_str()) == 0;
-}
-
-bool linkTo (const juce::File& target, const juce::File& link)
-{
-    return ::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
 }
 } // namespace vellmox::test

@@ -119,11 +119,11 @@ bool savesReplacePipes()
 }
 
 // Only Wine's Unix side can remove it: rm, started as Wine starts a Unix program.
-bool removePipe (const juce::File& pipe)
+bool removeEntryItself (const juce::File& entry)
 {
     using UnixName = char* (CDECL*) (LPCWSTR);
     const auto convert = (UnixName) ::GetProcAddress (::GetModuleHandleW (L"kernel32.dll"), "wine_get_unix_file_name");
-    char* path = convert != nullptr ? convert (pipe.getFullPathName().toWideCharPointer()) : nullptr;
+    char* path = convert != nullptr ? convert (entry.getFullPathName().toWideCharPointer()) : nullptr;
 
     if (path == nullptr)
         return false;
@@ -142,7 +142,7 @@ bool removePipe (const juce::File& pipe)
     // Wine gives a Unix program's exit code to nobody: the entry's going is the answer.
     const auto started = juce::Time::getMillisecondCounter();
 
-    while (::GetFileAttributesW (pipe.getFullPathName().toWideCharPointer()) != INVALID_FILE_ATTRIBUTES)
+    while (::GetFileAttributesW (entry.getFullPathName().toWideCharPointer()) != INVALID_FILE_ATTRIBUTES)
     {
         if (juce::Time::getMillisecondCounter() - started > 20000)
             return false;
@@ -163,8 +163,8 @@ bool setMode (const juce::File&, int)
     return false;
 }
 
-// Names are UTF-16 text here, and links need a privilege that an ordinary user lacks.
-bool foldersHoldRawNamesAndLinks()
+// Names are UTF-16 text here (Wine shows a Unix name's stray bytes as U+FFFD).
+bool folderNamesAreBytes()
 {
     return false;
 }
@@ -178,13 +178,5 @@ bool makeRawFolder (const std::string& path)
 bool renameRaw (const juce::File& from, const std::string& to)
 {
     return from.moveFileTo (juce::File (juce::String::fromUTF8 (to.c_str())));
-}
-
-bool linkTo (const juce::File& target, const juce::File& link)
-{
-    std::error_code error;
-    std::filesystem::create_directory_symlink (target.getFullPathName().toWideCharPointer(),
-                                               link.getFullPathName().toWideCharPointer(), error);
-    return ! error;
 }
 } // namespace vellmox::test
