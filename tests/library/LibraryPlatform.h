@@ -25,7 +25,7 @@ bool makeUnexecutable (const juce::File& program);
 bool isExecutableProgram (const juce::File& file);
 
 // Whether a program can start a helper that a kill of the program's group does not reach
-// (a session of its own); on Windows the runner's job lets no process leave it.
+// (a session of its own; under Wine a Unix program, outside the runner's job).
 bool helpersCanLeaveTheGroup();
 
 // Whether this process has any child process left, running or (on Linux) unreaped.

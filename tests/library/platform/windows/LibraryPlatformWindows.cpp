@@ -62,9 +62,10 @@ bool isExecutableProgram (const juce::File& file)
     return file.existsAsFile() && ::GetBinaryTypeW (file.getFullPathName().toWideCharPointer(), &type) != 0;
 }
 
+// No Windows process leaves the runner's job, but under Wine a Unix program is in none.
 bool helpersCanLeaveTheGroup()
 {
-    return false;
+    return ::GetProcAddress (::GetModuleHandleW (L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 // A child that has ended is gone from the list: no process waits for its parent on Windows.
