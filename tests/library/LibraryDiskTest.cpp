@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 using namespace vellmox::test;
 
 namespace
@@ -42,6 +38,21 @@ TEST_F (LibraryDisk, PipesInPlaceOfTheLibraryFilesNeverBlock)
         db.saveCrashList();
     }
 
+    if (! savesReplacePipes())
+    {
+        // The saves failed without blocking, and the pipes still read as missing files.
+        PluginScanDatabase again (manager);
+        again.loadKnownPlugins();
+        again.loadLists();
+        EXPECT_TRUE (again.isKnownListEmpty());
+        EXPECT_TRUE (again.getDisabledKeys().empty());
+
+        for (auto& pipe : pipes)
+            EXPECT_TRUE (removeEntryItself (pipe)) << pipe.getFullPathName();
+
+        return;
+    }
+
     for (auto& file : pipes)
         EXPECT_FALSE (isPipe (file)) << file.getFullPathName();
 
@@ -52,39 +63,47 @@ TEST_F (LibraryDisk, PipesInPlaceOfTheLibraryFilesNeverBlock)
     EXPECT_TRUE (again.isDisabled (makeEffectDescription ("Known", "/plugins/Known.vst3")));
 }
 
-// The library's files follow the umask when new and keep their mode when replaced, and each
-// write clears our own old leftovers of interrupted writes from the folder.
+// The library's files follow the umask when new and keep their mode when replaced (where
+// entries have modes), and each write clears our own old leftovers of interrupted writes from
+// the folder.
 TEST_F (LibraryDisk, WritesKeepModesAndClearOldLeftovers)
 {
-    const auto previous = ::umask (022);
+    const bool modes = entriesHaveModeBits();
+    const auto previous = setFileCreationMask (022);
     PluginScanDatabase db (manager);
     db.knownList.addType (makeEffectDescription ("One"));
     db.setDisabled (makeEffectDescription ("One"), true);
     db.saveSets();
     db.saveKnownPlugins();
-    EXPECT_EQ (modeOf (db.disabledFile), (mode_t) 0644);
-    EXPECT_EQ (modeOf (db.knownPluginsFile), (mode_t) 0644);
 
-    for (auto* file : { &db.disabledFile, &db.userTouchedFile, &db.knownPluginsFile })
-        ASSERT_EQ (::chmod (file->getFullPathName().toRawUTF8(), 0600), 0);
+    if (modes)
+    {
+        EXPECT_EQ (modeOf (db.disabledFile), (mode_t) 0644);
+        EXPECT_EQ (modeOf (db.knownPluginsFile), (mode_t) 0644);
+
+        for (auto* file : { &db.disabledFile, &db.userTouchedFile, &db.knownPluginsFile })
+            ASSERT_TRUE (setMode (*file, 0600));
+    }
 
     const auto leftover = db.libraryFolder.getChildFile (".vx5eed1e55");
     const auto young = db.libraryFolder.getChildFile (".vx5eed1e56");
     ASSERT_TRUE (leftover.replaceWithText ("left over"));
     ASSERT_TRUE (young.replaceWithText ("being written"));
-    struct timeval now {};
-    ::gettimeofday (&now, nullptr);
-    const struct timeval hoursAgo[2] = { { now.tv_sec - 7200, 0 }, { now.tv_sec - 7200, 0 } };
-    ASSERT_EQ (::utimes (leftover.getFullPathName().toRawUTF8(), hoursAgo), 0);
+    age (leftover, 7200);
 
     db.setDisabled (makeEffectDescription ("One"), false);
     db.saveSets();
     db.saveKnownPlugins();
-    EXPECT_EQ (modeOf (db.disabledFile), (mode_t) 0600);
-    EXPECT_EQ (modeOf (db.userTouchedFile), (mode_t) 0600);
-    EXPECT_EQ (modeOf (db.knownPluginsFile), (mode_t) 0600);
+
+    if (modes)
+    {
+        EXPECT_EQ (modeOf (db.disabledFile), (mode_t) 0600);
+        EXPECT_EQ (modeOf (db.userTouchedFile), (mode_t) 0600);
+        EXPECT_EQ (modeOf (db.knownPluginsFile), (mode_t) 0600);
+    }
+
     EXPECT_FALSE (leftover.exists());
     EXPECT_TRUE (young.existsAsFile());
     EXPECT_EQ (db.disabledFile.getSize(), 0);
-    ::umask (previous);
+    setFileCreationMask (previous);
 }

@@ -1,27 +1,21 @@
 #include "tests/library/LibraryTestSupport.h"
+#include "tests/common/UserPluginFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <iterator>
-#include <string>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace vellmox::test
 {
 juce::File productModuleFile()
 {
-    return juce::File (VELLMOX_PRODUCT_DIR).getChildFile ("Vellmox FX.vst3/Contents/x86_64-linux/Vellmox FX.so");
+    return bundleModuleFile (productBundle());
 }
 
 juce::File standInScanner()
 {
-    return libraryFixture ("VxStandInScanner");
+    return libraryFixture (programFileName ("VxStandInScanner"));
 }
 
 juce::File libraryFixture (const juce::String& relativePath)
@@ -31,16 +25,15 @@ juce::File libraryFixture (const juce::String& relativePath)
 
 juce::File installBundle (const juce::File& bundle, const juce::File& folder, const juce::String& newName)
 {
-    const auto oldName = bundle.getFileNameWithoutExtension();
-    const auto name = newName.isEmpty() ? oldName : newName;
+    const auto name = newName.isEmpty() ? bundle.getFileNameWithoutExtension() : newName;
     const auto target = folder.getChildFile (name + ".vst3");
-    const auto moduleFolder = target.getChildFile ("Contents/x86_64-linux");
-    EXPECT_TRUE (moduleFolder.createDirectory().wasOk());
+    const auto source = bundleModuleFile (bundle);
+    const auto destination = bundleModuleFile (target);
+    EXPECT_TRUE (destination.getParentDirectory().createDirectory().wasOk());
 
-    const auto source = bundle.getChildFile ("Contents/x86_64-linux/" + oldName + ".so");
-    const auto destination = moduleFolder.getChildFile (name + ".so");
     std::error_code error;
-    std::filesystem::create_hard_link (source.getFullPathName().toStdString(), destination.getFullPathName().toStdString(), error);
+    std::filesystem::create_hard_link (std::filesystem::u8path (source.getFullPathName().toStdString()),
+                                       std::filesystem::u8path (destination.getFullPathName().toStdString()), error);
 
     if (error)
         EXPECT_TRUE (source.copyFileTo (destination)) << source.getFullPathName();
@@ -52,48 +45,14 @@ void installProgram (const juce::File& program, const juce::File& destination)
 {
     ASSERT_TRUE (destination.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (program.copyFileTo (destination)) << program.getFullPathName();
-    ASSERT_TRUE (destination.setExecutePermission (true));
+    ASSERT_TRUE (makeExecutable (destination));
 }
 
-bool hasChildProcesses()
+juce::File scannedFile (const juce::File& entry)
 {
-    int status = 0;
-    return ! (::waitpid (-1, &status, WNOHANG) < 0 && errno == ECHILD);
+    const auto module = loadablePluginFile (entry);
+    return module.existsAsFile() ? module : entry;
 }
-
-bool processHasEnded (int pid)
-{
-    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-
-    if (stat.isEmpty())
-        return true;
-
-    // The state follows the parenthesised program name.
-    return stat.fromLastOccurrenceOf (")", false, false).trim().startsWith ("Z");
-}
-
-namespace
-{
-// Whether a live process runs a scanner program (the id may have gone to another process).
-bool runsScannerProgram (int pid)
-{
-    if (processHasEnded (pid))
-        return false;
-
-    std::ifstream file ("/proc/" + std::to_string (pid) + "/cmdline", std::ios::binary);
-    std::string cmdline ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
-    std::replace (cmdline.begin(), cmdline.end(), '\0', ' ');
-    return cmdline.find (" --plugin-scanner ") != std::string::npos;
-}
-
-std::size_t residentBytes()
-{
-    std::ifstream statm ("/proc/self/statm");
-    std::size_t total = 0, resident = 0;
-    statm >> total >> resident;
-    return resident * (std::size_t) ::sysconf (_SC_PAGESIZE);
-}
-} // namespace
 
 StandInProcesses::StandInProcesses()
     : folder (makeTempFolder ("standin-pids")), environment ("VX_STANDIN_PIDS", folder.getFullPathName())
@@ -125,7 +84,7 @@ bool StandInProcesses::killAll (int waitMs) const
     const auto pids = running();
 
     for (auto pid : pids)
-        ::kill (pid, SIGKILL);
+        killProcess (pid);
 
     return runMessageLoopUntil ([&]
     {
@@ -162,7 +121,7 @@ RunawayGuard::RunawayGuard (const StandInProcesses& p, std::size_t memoryLimitBy
             if (memoryTripped || timeTripped)
             {
                 for (auto pid : processes.running())
-                    ::kill (pid, SIGKILL);
+                    killProcess (pid);
             }
 
             std::this_thread::sleep_for (std::chrono::milliseconds (5));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/common/TestSupport.h"
+#include "tests/library/LibraryPlatform.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,11 +29,9 @@ juce::File installBundle (const juce::File& bundle, const juce::File& folder, co
 // Copies a program to a place, keeping it executable.
 void installProgram (const juce::File& program, const juce::File& destination);
 
-// Whether this process has any child process left, running or unreaped.
-bool hasChildProcesses();
-
-// Whether a process is gone or has ended (a zombie waiting for its parent).
-bool processHasEnded (int pid);
+// The file that a scan names for a plug-in entry it lists: on Windows the module inside a
+// bundle where there is one, otherwise the entry itself.
+juce::File scannedFile (const juce::File& entry);
 
 // The stand-in scanner's processes that record themselves (its helpers in sessions of their
 // own, and an endless writer): while this exists they leave their ids in a folder of its own.

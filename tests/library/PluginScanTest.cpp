@@ -1,14 +1,13 @@
 // Whole scans with the real VellmoxScanner over temporary plug-in folders.
+#include "library/PluginFolders.h"
 #include "library/PluginScan.h"
+#include "tests/common/DiskEntries.h"
 #include "tests/library/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <set>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace vellmox::test;
 
@@ -49,13 +48,14 @@ juce::StringArray knownNames (const PluginScanDatabase& db)
     return names;
 }
 
-// The crash list's text for these files: each with its modification time, in path order.
+// The crash list's text for these plug-in entries' scanned files: each with its modification
+// time, in path order.
 juce::String crashListText (std::initializer_list<juce::File> files)
 {
     juce::String text;
     std::set<juce::String> paths;
     for (auto& file : files)
-        paths.insert (file.getFullPathName());
+        paths.insert (scannedFile (file).getFullPathName());
     for (auto& path : paths)
         text << path << "\t" << juce::String (juce::File (path).getLastModificationTime().toMilliseconds()) << "\r\n";
     return text;
@@ -134,12 +134,12 @@ TEST_F (Scan, ScansEveryKindOfPluginFile)
     expected.effects = 4;
     EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
 
-    EXPECT_EQ (knownNames (db), juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + chatty.getFullPathName(),
-                                           "VxMulti Alpha @ " + multi.getFullPathName(),
-                                           "VxMulti Beta @ " + multi.getFullPathName(),
-                                           "VxSynth @ " + synth.getFullPathName(),
-                                           "VxTestEffect @ " + effect.getFullPathName(),
-                                           "VxTestEffect @ " + unicode.getFullPathName() }));
+    EXPECT_EQ (knownNames (db), juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + scannedFile (chatty).getFullPathName(),
+                                           "VxMulti Alpha @ " + scannedFile (multi).getFullPathName(),
+                                           "VxMulti Beta @ " + scannedFile (multi).getFullPathName(),
+                                           "VxSynth @ " + scannedFile (synth).getFullPathName(),
+                                           "VxTestEffect @ " + scannedFile (effect).getFullPathName(),
+                                           "VxTestEffect @ " + scannedFile (unicode).getFullPathName() }));
 
     const auto lines = logLines (db);
     EXPECT_TRUE (lines[0].startsWith (juce::String::fromUTF8 ("Vellmox scan log \xe2\x80\x94 ")));
@@ -152,14 +152,14 @@ TEST_F (Scan, ScansEveryKindOfPluginFile)
     EXPECT_EQ (lines[lines.size() - 2], countersText (expected) + "\r");
     EXPECT_EQ (lines[lines.size() - 1], "types=6 instruments=2 effects=4");
 
-    juce::StringArray expectedLines { "OK(1 types, 1 fx)\t" + effect.getFullPathName(),
-                                      "OK(1 types, 0 fx)\t" + synth.getFullPathName(),
-                                      "OK(2 types, 1 fx)\t" + multi.getFullPathName(),
-                                      "EMPTY\t" + crash.getFullPathName(),
-                                      "OK(1 types, 1 fx)\t" + chatty.getFullPathName(),
-                                      "OK(0 types, 0 fx)\t" + emptySo.getFullPathName(),
-                                      "OK(0 types, 0 fx)\t" + noContents.getFullPathName(),
-                                      "OK(1 types, 1 fx)\t" + unicode.getFullPathName() };
+    juce::StringArray expectedLines { "OK(1 types, 1 fx)\t" + scannedFile (effect).getFullPathName(),
+                                      "OK(1 types, 0 fx)\t" + scannedFile (synth).getFullPathName(),
+                                      "OK(2 types, 1 fx)\t" + scannedFile (multi).getFullPathName(),
+                                      "EMPTY\t" + scannedFile (crash).getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + scannedFile (chatty).getFullPathName(),
+                                      "OK(0 types, 0 fx)\t" + scannedFile (emptySo).getFullPathName(),
+                                      "OK(0 types, 0 fx)\t" + scannedFile (noContents).getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + scannedFile (unicode).getFullPathName() };
     expectedLines.sort (false);
     EXPECT_EQ (resultLines (lines), expectedLines);
 
@@ -203,12 +203,12 @@ TEST_F (Scan, NothingToScan)
 
 TEST_F (Scan, MissingScannerProgram)
 {
-    const auto module = makeTempFolder ("bare").getChildFile ("Contents/x86_64-linux/Bare.so");
+    const auto module = bundleModuleFile (makeTempFolder ("bare").getChildFile ("Bare.vst3"));
     db.moduleFile = module;
     juce::StringArray expected;
 
     for (auto name : { "One", "Two", "Three" })
-        expected.add ("NO_HELPER\t" + installBundle (fixtureBundle ("VxMono"), plugins, name).getFullPathName());
+        expected.add ("NO_HELPER\t" + scannedFile (installBundle (fixtureBundle ("VxMono"), plugins, name)).getFullPathName());
 
     scan();
     expected.sort (false);
@@ -237,24 +237,9 @@ TEST_F (Scan, SameFolderListedTwiceIsScannedOnce)
     EXPECT_EQ (db.knownList.getNumTypes(), 1);
 }
 
-namespace
-{
-// Gives an entry of a folder a name of raw bytes, which need not be UTF-8.
-void renameRaw (const juce::File& from, const std::string& folder, const char* rawName)
-{
-    const auto target = folder + "/" + rawName;
-    ASSERT_EQ (::rename (from.getFullPathName().toRawUTF8(), target.c_str()), 0) << target;
-}
-
-void linkTo (const juce::File& target, const juce::File& link)
-{
-    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
-}
-} // namespace
-
 // A plug-in folder as users have them: plug-ins that crash, chatter, or crash while they are
-// unloaded, names from other systems that are not UTF-8, links to bundles elsewhere and
-// link loops. Each plug-in is listed once and the host's process lives on.
+// unloaded, names from other systems that are not UTF-8 (where names are bytes), links to
+// bundles elsewhere and link loops. Each plug-in is listed once and the host's process lives on.
 TEST_F (Scan, MessyFolderListsEachPluginOnce)
 {
     const auto effect = installBundle (fixtureBundle ("VxTestEffect"), plugins);
@@ -263,20 +248,36 @@ TEST_F (Scan, MessyFolderListsEachPluginOnce)
     const auto crash = installBundle (fixtureBundle ("VxCrashOnLoad"), plugins);
 
     // Latin-1 names: a folder "Caf\xe9" holding a bundle, and a bundle of its own.
-    const auto staging = makeTempFolder ("staging");
-    const auto pluginsPath = plugins.getFullPathName().toStdString();
-    ASSERT_EQ (::mkdir ((pluginsPath + "/Caf\xe9").c_str(), 0755), 0);
-    renameRaw (installBundle (fixtureBundle ("VxQuad"), staging), pluginsPath + "/Caf\xe9", "VxQuad.vst3");
-    renameRaw (installBundle (fixtureBundle ("VxWide"), staging), pluginsPath, "Wide\xc0.vst3");
+    if (folderNamesAreBytes())
+    {
+        const auto staging = makeTempFolder ("staging");
+        const auto pluginsPath = plugins.getFullPathName().toStdString();
+        ASSERT_TRUE (makeRawFolder (pluginsPath + "/Caf\xe9"));
+        ASSERT_TRUE (renameRaw (installBundle (fixtureBundle ("VxQuad"), staging), pluginsPath + "/Caf\xe9/VxQuad.vst3"));
+        ASSERT_TRUE (renameRaw (installBundle (fixtureBundle ("VxWide"), staging), pluginsPath + "/Wide\xc0.vst3"));
+    }
 
     // Links: to a bundle elsewhere (listed), to one already listed (not again), and loops.
     const auto elsewhere = installBundle (fixtureBundle ("VxMono"), makeTempFolder ("elsewhere"));
     const auto linked = plugins.getChildFile ("VxMono.vst3");
-    linkTo (elsewhere, linked);
-    linkTo (effect, plugins.getChildFile ("sub/Again.vst3"));
-    linkTo (plugins, plugins.getChildFile ("loop"));
-    linkTo (plugins.getChildFile ("sub"), plugins.getChildFile ("sub/deeper"));
-    linkTo (plugins, plugins.getChildFile ("sub/up"));
+    // They go when the test ends: under Wine the removal of the run's home would follow them.
+    struct Links
+    {
+        ~Links()
+        {
+            for (auto& link : made)
+                EXPECT_TRUE (removeEntryItself (link)) << link.getFullPathName();
+        }
+
+        std::vector<juce::File> made;
+    } links { { linked, plugins.getChildFile ("sub/Again.vst3"), plugins.getChildFile ("loop"),
+                plugins.getChildFile ("sub/deeper"), plugins.getChildFile ("sub/up") } };
+    makeLink (elsewhere.getFullPathName(), linked);
+    makeLink (effect.getFullPathName(), plugins.getChildFile ("sub/Again.vst3"));
+    makeLink (plugins.getFullPathName(), plugins.getChildFile ("loop"));
+    makeLink (plugins.getChildFile ("sub").getFullPathName(), plugins.getChildFile ("sub/deeper"));
+    makeLink (plugins.getFullPathName(), plugins.getChildFile ("sub/up"));
+    ASSERT_FALSE (::testing::Test::HasFatalFailure());
 
     scan();
 
@@ -288,16 +289,16 @@ TEST_F (Scan, MessyFolderListsEachPluginOnce)
     expected.effects = 4;
     EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
 
-    EXPECT_EQ (knownNames (db), juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + chatty.getFullPathName(),
-                                           "VxCrashOnUnload @ " + unload.getFullPathName(),
-                                           "VxMono @ " + linked.getFullPathName(),
-                                           "VxTestEffect @ " + effect.getFullPathName() }));
+    EXPECT_EQ (knownNames (db), juce::StringArray (juce::Array<juce::String> { "VxChatty @ " + scannedFile (chatty).getFullPathName(),
+                                           "VxCrashOnUnload @ " + scannedFile (unload).getFullPathName(),
+                                           "VxMono @ " + scannedFile (linked).getFullPathName(),
+                                           "VxTestEffect @ " + scannedFile (effect).getFullPathName() }));
 
-    juce::StringArray expectedLines { "OK(1 types, 1 fx)\t" + effect.getFullPathName(),
-                                      "OK(1 types, 1 fx)\t" + chatty.getFullPathName(),
-                                      "OK(1 types, 1 fx)\t" + unload.getFullPathName(),
-                                      "OK(1 types, 1 fx)\t" + linked.getFullPathName(),
-                                      "EMPTY\t" + crash.getFullPathName() };
+    juce::StringArray expectedLines { "OK(1 types, 1 fx)\t" + scannedFile (effect).getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + scannedFile (chatty).getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + scannedFile (unload).getFullPathName(),
+                                      "OK(1 types, 1 fx)\t" + scannedFile (linked).getFullPathName(),
+                                      "EMPTY\t" + scannedFile (crash).getFullPathName() };
     expectedLines.sort (false);
     EXPECT_EQ (resultLines (logLines (db)), expectedLines) << resultLines (logLines (db)).joinIntoString ("\n");
     EXPECT_FALSE (hasChildProcesses());
@@ -317,7 +318,7 @@ TEST_F (Scan, HangingPluginIsEndedAtTheTimeOut)
     expected.enumerated = 1;
     expected.empty = 1;
     EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
-    EXPECT_EQ (resultLines (logLines (db)), juce::StringArray ("EMPTY\t" + hang.getFullPathName()));
+    EXPECT_EQ (resultLines (logLines (db)), juce::StringArray ("EMPTY\t" + scannedFile (hang).getFullPathName()));
     EXPECT_TRUE (db.knownList.getTypes().isEmpty());
     EXPECT_EQ (db.crashFile.loadFileAsString(), crashListText ({ hang }));
     EXPECT_FALSE (hasChildProcesses());
@@ -354,25 +355,6 @@ TEST_F (Scan, CancelEndsRunningScannersAtOnce)
     EXPECT_FALSE (hasChildProcesses());
 }
 
-TEST (ScanFolders, FrameworkDefaultsOnly)
-{
-    // The Windows variables have no meaning here and are not read.
-    ::setenv ("ProgramFiles", "/tmp/pf", 1);
-    ::setenv ("APPDATA", "/tmp/appdata", 1);
-
-    juce::VST3PluginFormat format;
-    const auto path = buildSearchPath (format, "VST3");
-    const auto home = juce::File ("~").getFullPathName();
-    ASSERT_EQ (path.getNumPaths(), 3);
-    EXPECT_EQ (path[0].getFullPathName(), home + "/.vst3");
-    EXPECT_EQ (path[1].getFullPathName(), "/usr/lib/vst3");
-    EXPECT_EQ (path[2].getFullPathName(), "/usr/local/lib/vst3");
-    EXPECT_EQ (buildSearchPath (format, "CLAP").toString(), path.toString());
-
-    ::unsetenv ("ProgramFiles");
-    ::unsetenv ("APPDATA");
-}
-
 namespace
 {
 // A scan whose scanner program is the stand-in, which behaves as each bundle's name says
@@ -384,10 +366,10 @@ protected:
     {
         Scan::SetUp();
         const auto host = makeTempFolder ("host");
-        db.moduleFile = host.getChildFile ("Host.vst3/Contents/x86_64-linux/Host.so");
+        db.moduleFile = bundleModuleFile (host.getChildFile ("Host.vst3"));
         ASSERT_TRUE (db.moduleFile.getParentDirectory().createDirectory().wasOk());
         ASSERT_TRUE (db.moduleFile.create().wasOk());
-        scanner = host.getChildFile ("Host.vst3/Contents/Resources/VellmoxScanner");
+        scanner = host.getChildFile ("Host.vst3/Contents/Resources").getChildFile (scannerProgramFileName());
         installProgram (standInScanner(), scanner);
     }
 
@@ -434,23 +416,23 @@ TEST_F (StandInScan, BadOutputAndStartFailuresAreCountedAndLogged)
     expected.effects = 1;
     EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
 
-    juce::StringArray lines { "BAD_OUTPUT\t" + bad.getFullPathName(), "OK(1 types, 1 fx)\t" + good.getFullPathName(),
-                              "EMPTY\t" + silent.getFullPathName() };
+    juce::StringArray lines { "BAD_OUTPUT\t" + scannedFile (bad).getFullPathName(), "OK(1 types, 1 fx)\t" + scannedFile (good).getFullPathName(),
+                              "EMPTY\t" + scannedFile (silent).getFullPathName() };
     lines.sort (false);
     EXPECT_EQ (resultLines (logLines (db)), lines);
     EXPECT_EQ (db.getCrashedFiles().size(), 1u) << "only the silent one is a crash";
     EXPECT_EQ (db.getCrashedFiles().count (silent.getFullPathName()), 1u);
 
     // A scanner program that cannot be executed fails to start for every file.
-    ASSERT_TRUE (scanner.setExecutePermission (false));
+    ASSERT_TRUE (makeUnexecutable (scanner));
     db.clearCrashList(); // as the browser does before a scan
     scan();
     expected = {};
     expected.enumerated = 3;
     expected.startFailed = 3;
     EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
-    lines = { "START_FAILED\t" + bad.getFullPathName(), "START_FAILED\t" + good.getFullPathName(),
-              "START_FAILED\t" + silent.getFullPathName() };
+    lines = { "START_FAILED\t" + scannedFile (bad).getFullPathName(), "START_FAILED\t" + scannedFile (good).getFullPathName(),
+              "START_FAILED\t" + scannedFile (silent).getFullPathName() };
     lines.sort (false);
     EXPECT_EQ (resultLines (logLines (db)), lines);
     EXPECT_TRUE (db.getCrashedFiles().empty());
@@ -475,7 +457,7 @@ TEST_F (StandInScan, CancelKeepsWhatFinishedRunsFound)
 
     const auto lines = logLines (db);
     EXPECT_EQ (lines[3], "(scan cancelled)\r");
-    juce::StringArray kept { "OK(1 types, 1 fx)\t" + good.getFullPathName(), "OK(0 types, 0 fx)\t" + empty.getFullPathName() };
+    juce::StringArray kept { "OK(1 types, 1 fx)\t" + scannedFile (good).getFullPathName(), "OK(0 types, 0 fx)\t" + scannedFile (empty).getFullPathName() };
     kept.sort (false);
     EXPECT_EQ (resultLines (lines), kept);
 
@@ -496,7 +478,11 @@ TEST_F (StandInScan, CancelKeepsWhatFinishedRunsFound)
 TEST_F (StandInScan, OutputThatNeverEndsGoesIntoTheCrashList)
 {
     StandInProcesses processes;
-    const auto endless = bundle ("a@endless-output"), leftover = bundle ("b@setsid-writer-exit");
+    juce::Array<juce::File> files { bundle ("a@endless-output") };
+
+    if (helpersCanLeaveTheGroup())
+        files.add (bundle ("b@setsid-writer-exit"));
+
     db.clearCrashList();
 
     RunawayGuard guard (processes, runawayMemoryLimit, 60000);
@@ -506,13 +492,21 @@ TEST_F (StandInScan, OutputThatNeverEndsGoesIntoTheCrashList)
     EXPECT_FALSE (guard.memoryExceeded()) << "grew by " << guard.peakGrowthBytes() << " bytes";
 
     ScanCounters expected;
-    expected.enumerated = 2;
-    expected.empty = 2;
+    expected.enumerated = files.size();
+    expected.empty = files.size();
     EXPECT_TRUE (sameCounters (db.lastScan, expected)) << countersText (db.lastScan);
-    juce::StringArray lines { "EMPTY\t" + endless.getFullPathName(), "EMPTY\t" + leftover.getFullPathName() };
+    juce::StringArray lines;
+    juce::String crashList;
+
+    for (auto& file : files)
+    {
+        lines.add ("EMPTY\t" + scannedFile (file).getFullPathName());
+        crashList << file.getFullPathName() << "\t" << juce::String (file.getLastModificationTime().toMilliseconds()) << "\r\n";
+    }
+
     lines.sort (false);
     EXPECT_EQ (resultLines (logLines (db)), lines);
-    EXPECT_EQ (db.crashFile.loadFileAsString(), crashListText ({ endless, leftover }));
+    EXPECT_EQ (db.crashFile.loadFileAsString(), crashList);
     EXPECT_TRUE (db.knownList.getTypes().isEmpty());
     EXPECT_FALSE (hasChildProcesses());
 }

@@ -1,4 +1,5 @@
 // The scanner runner against stand-in scanner programs and the real one.
+#include "library/PluginFolders.h"
 #include "library/SubprocessScanner.h"
 #include "tests/library/LibraryTestSupport.h"
 
@@ -6,7 +7,7 @@
 
 #include <atomic>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 using namespace vellmox::test;
 
@@ -18,14 +19,14 @@ struct ModuleLayout
 {
     explicit ModuleLayout (const juce::String& prefix)
         : root (makeTempFolder (prefix)),
-          module (root.getChildFile ("Host.vst3/Contents/x86_64-linux/Host.so"))
+          module (bundleModuleFile (root.getChildFile ("Host.vst3")))
     {
         module.getParentDirectory().createDirectory();
         module.create();
     }
 
-    juce::File resourcesScanner() const { return module.getParentDirectory().getSiblingFile ("Resources").getChildFile ("VellmoxScanner"); }
-    juce::File besideScanner() const { return module.getSiblingFile ("VellmoxScanner"); }
+    juce::File resourcesScanner() const { return module.getParentDirectory().getSiblingFile ("Resources").getChildFile (scannerProgramFileName()); }
+    juce::File besideScanner() const { return module.getSiblingFile (scannerProgramFileName()); }
 
     juce::File root, module;
 };
@@ -233,8 +234,12 @@ TEST_F (RunnerWithStandIn, CancelKillsRunningPrograms)
 TEST_F (RunnerWithStandIn, OutputThatNeverEndsIsEmpty)
 {
     StandInProcesses processes;
+    std::vector<const char*> modes { "endless-output" };
 
-    for (auto mode : { "endless-output", "setsid-writer-exit" })
+    if (helpersCanLeaveTheGroup())
+        modes.push_back ("setsid-writer-exit");
+
+    for (auto mode : modes)
     {
         SCOPED_TRACE (mode);
         RunawayGuard guard (processes, runawayMemoryLimit, 20000);
@@ -254,6 +259,9 @@ TEST_F (RunnerWithStandIn, OutputThatNeverEndsIsEmpty)
 // A cancel ends the run even while a writer in a session of its own keeps the pipe busy.
 TEST_F (RunnerWithStandIn, CancelReturnsWhileASessionWriterHoldsThePipe)
 {
+    if (! helpersCanLeaveTheGroup())
+        GTEST_SKIP() << "no process can leave the runner's job here";
+
     StandInProcesses processes;
     RunawayGuard guard (processes, runawayMemoryLimit, 20000);
     RunResult result;
@@ -289,7 +297,7 @@ TEST (Runner, FindsTheScannerProgram)
 
     // Inside the product's bundle the real scanner is found.
     EXPECT_TRUE (findScannerProgram (productModuleFile()).existsAsFile());
-    EXPECT_EQ (::access (findScannerProgram (productModuleFile()).getFullPathName().toRawUTF8(), X_OK), 0) << "it stays executable";
+    EXPECT_TRUE (isExecutableProgram (findScannerProgram (productModuleFile()))) << "it stays executable";
 }
 
 TEST (Runner, StartFailuresAndMissingProgram)
@@ -311,7 +319,11 @@ TEST (Runner, StartFailuresAndMissingProgram)
     for (bool executable : { false, true })
     {
         SCOPED_TRACE (executable ? "executable text file" : "no execute permission");
-        layout.resourcesScanner().setExecutePermission (executable);
+        if (executable)
+            makeExecutable (layout.resourcesScanner());
+        else
+            makeUnexecutable (layout.resourcesScanner());
+
         const auto failed = runOnce (scanner, file);
         EXPECT_EQ (failed.code, "START_FAILED");
         EXPECT_EQ (failed.emptyCalls, 0);
@@ -329,20 +341,20 @@ TEST (Runner, RealScannerDescribesFixtures)
     SubprocessScanner scanner;
     scanner.moduleFile = productModuleFile();
 
-    const auto multi = runOnce (scanner, fixtureBundle ("VxMulti").getFullPathName());
+    const auto multi = runOnce (scanner, scannedFile (fixtureBundle ("VxMulti")).getFullPathName());
     EXPECT_EQ (multi.code, "OK");
     EXPECT_EQ (multi.names, juce::StringArray ({ "VxMulti Alpha", "VxMulti Beta" }));
 
-    const auto chatty = runOnce (scanner, fixtureBundle ("VxChatty").getFullPathName());
+    const auto chatty = runOnce (scanner, scannedFile (fixtureBundle ("VxChatty")).getFullPathName());
     EXPECT_EQ (chatty.code, "OK") << "what the plug-in prints does not spoil the document";
     EXPECT_EQ (chatty.names, juce::StringArray ({ "VxChatty" }));
 
-    const auto crash = runOnce (scanner, fixtureBundle ("VxCrashOnLoad").getFullPathName());
+    const auto crash = runOnce (scanner, scannedFile (fixtureBundle ("VxCrashOnLoad")).getFullPathName());
     EXPECT_EQ (crash.code, "EMPTY");
     EXPECT_EQ (crash.emptyCalls, 1);
 
     scanner.timeoutMs = 1000;
-    const auto hang = runOnce (scanner, fixtureBundle ("VxHangOnLoad").getFullPathName());
+    const auto hang = runOnce (scanner, scannedFile (fixtureBundle ("VxHangOnLoad")).getFullPathName());
     EXPECT_EQ (hang.code, "EMPTY");
     EXPECT_FALSE (hasChildProcesses());
 }
