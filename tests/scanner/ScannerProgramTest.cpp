@@ -17,15 +17,11 @@ juce::File scannerProgram()
     return juce::File (VELLMOX_PRODUCT_DIR).getChildFile ("Vellmox FX.vst3/Contents/Resources").getChildFile (scannerProgramFileName());
 }
 
-// The file of a bundle that the scan hands to the scanner, as the platform's framework loads it.
-juce::File pluginFile (const juce::File& bundle)
-{
-    return loadablePluginFile (bundle);
-}
-
+// The file of a fixture bundle that the scan hands to the scanner: the one the platform's
+// framework loads.
 juce::File fixturePluginFile (const juce::String& name)
 {
-    return pluginFile (fixtureBundle (name));
+    return loadablePluginFile (fixtureBundle (name));
 }
 
 struct Run
@@ -109,9 +105,9 @@ TEST (ScannerProgram, FindsNothingGivesTheEmptyDocument)
     const juce::String cases[][2] = {
         { "vst3", fixturePluginFile ("VxTestEffect").getFullPathName() }, // format names are exact
         { "AudioUnit", fixturePluginFile ("VxTestEffect").getFullPathName() },
-        { "VST3", pluginFile (juce::File (VELLMOX_FIXTURE_DIR).getChildFile ("library/VxEmptySo.vst3")).getFullPathName() },
-        { "VST3", pluginFile (juce::File (VELLMOX_FIXTURE_DIR).getChildFile ("library/VxNoContents.vst3")).getFullPathName() },
-        { "VST3", pluginFile (juce::File (VELLMOX_FIXTURE_DIR).getChildFile ("no such plug-in.vst3")).getFullPathName() },
+        { "VST3", loadablePluginFile (juce::File (VELLMOX_FIXTURE_DIR).getChildFile ("library/VxEmptySo.vst3")).getFullPathName() },
+        { "VST3", loadablePluginFile (juce::File (VELLMOX_FIXTURE_DIR).getChildFile ("library/VxNoContents.vst3")).getFullPathName() },
+        { "VST3", loadablePluginFile (juce::File (VELLMOX_FIXTURE_DIR).getChildFile ("no such plug-in.vst3")).getFullPathName() },
         { "VST3", programThatIsNoPlugin().getFullPathName() },
     };
 
@@ -172,7 +168,7 @@ TEST (ScannerProgram, DescribesFixturePlugins)
     {
         SCOPED_TRACE (c.bundle.getFullPathName());
         ASSERT_TRUE (c.bundle.isDirectory());
-        const auto file = pluginFile (c.bundle).getFullPathName();
+        const auto file = loadablePluginFile (c.bundle).getFullPathName();
         const auto run = runScanner ({ "--plugin-scanner", "VST3", file });
         EXPECT_EQ (run.exitCode, 0);
         const auto found = parse (run.output);
