@@ -1,15 +1,12 @@
 // The real VellmoxScanner program, run as a process on fixture plug-ins.
 #include "base/SafeXml.h"
 #include "library/ChildProcess.h"
+#include "library/PluginFolders.h"
+#include "tests/common/ScannerProgramRuns.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/UserPluginFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <cerrno>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
 
 using namespace vellmox::test;
 
@@ -17,7 +14,14 @@ namespace
 {
 juce::File scannerProgram()
 {
-    return juce::File (VELLMOX_PRODUCT_DIR).getChildFile ("Vellmox FX.vst3/Contents/Resources/VellmoxScanner");
+    return juce::File (VELLMOX_PRODUCT_DIR).getChildFile ("Vellmox FX.vst3/Contents/Resources").getChildFile (scannerProgramFileName());
+}
+
+// The file of a fixture bundle that the scan hands to the scanner: the one the platform's
+// framework loads.
+juce::File fixturePluginFile (const juce::String& name)
+{
+    return loadablePluginFile (fixtureBundle (name));
 }
 
 struct Run
@@ -67,12 +71,18 @@ juce::OwnedArray<juce::PluginDescription> parse (const juce::String& output)
     return result;
 }
 
-const juce::String emptyDocument ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PLUGINS/>\r\n");
+// Header, blank line, element; the line ends as they reach the pipe.
+juce::String document (const juce::String& text)
+{
+    return text.replace ("\n", scannerDocumentLineEnd());
+}
+
+const juce::String emptyDocument = document ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PLUGINS/>\n");
 } // namespace
 
 TEST (ScannerProgram, WrongCommandLineWritesNothing)
 {
-    const auto file = fixtureBundle ("VxTestEffect").getFullPathName();
+    const auto file = fixturePluginFile ("VxTestEffect").getFullPathName();
     const juce::StringArray cases[] = {
         {},
         { "--plugin-scanner", "VST3" },
@@ -93,31 +103,31 @@ TEST (ScannerProgram, WrongCommandLineWritesNothing)
 TEST (ScannerProgram, FindsNothingGivesTheEmptyDocument)
 {
     const juce::String cases[][2] = {
-        { "vst3", fixtureBundle ("VxTestEffect").getFullPathName() }, // format names are exact
-        { "AudioUnit", fixtureBundle ("VxTestEffect").getFullPathName() },
-        { "VST3", juce::File (VELLMOX_FIXTURE_DIR).getChildFile ("library/VxEmptySo.vst3").getFullPathName() },
-        { "VST3", juce::File (VELLMOX_FIXTURE_DIR).getChildFile ("library/VxNoContents.vst3").getFullPathName() },
-        { "VST3", juce::File (VELLMOX_FIXTURE_DIR).getChildFile ("no such plug-in.vst3").getFullPathName() },
-        { "VST3", juce::File (VELLMOX_FIXTURE_DIR).getChildFile ("library/VxStandInScanner").getFullPathName() },
+        { "vst3", fixturePluginFile ("VxTestEffect").getFullPathName() }, // format names are exact
+        { "AudioUnit", fixturePluginFile ("VxTestEffect").getFullPathName() },
+        { "VST3", loadablePluginFile (juce::File (VELLMOX_FIXTURE_DIR).getChildFile ("library/VxEmptySo.vst3")).getFullPathName() },
+        { "VST3", loadablePluginFile (juce::File (VELLMOX_FIXTURE_DIR).getChildFile ("library/VxNoContents.vst3")).getFullPathName() },
+        { "VST3", loadablePluginFile (juce::File (VELLMOX_FIXTURE_DIR).getChildFile ("no such plug-in.vst3")).getFullPathName() },
+        { "VST3", programThatIsNoPlugin().getFullPathName() },
     };
 
     for (auto& c : cases)
     {
         SCOPED_TRACE (c[0] + " " + c[1]);
         const auto run = runScanner ({ "--plugin-scanner", c[0], c[1] });
-        EXPECT_EQ (run.output, emptyDocument); // header, blank line, element, CR LF line ends
+        EXPECT_EQ (run.output, emptyDocument);
         EXPECT_EQ (run.exitCode, 0);
     }
 }
 
 TEST (ScannerProgram, DescribesEveryClassInOrder)
 {
-    const auto bundle = fixtureBundle ("VxMulti").getFullPathName();
+    const auto bundle = fixturePluginFile ("VxMulti").getFullPathName();
     const auto run = runScanner ({ "--plugin-scanner", "VST3", bundle });
     EXPECT_EQ (run.exitCode, 0);
-    EXPECT_TRUE (run.output.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PLUGINS>\r\n  <PLUGIN "));
-    EXPECT_TRUE (run.output.endsWith ("</PLUGINS>\r\n"));
-    EXPECT_FALSE (run.output.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
+    EXPECT_TRUE (run.output.startsWith (document ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PLUGINS>\n  <PLUGIN ")));
+    EXPECT_TRUE (run.output.endsWith (document ("</PLUGINS>\n")));
+    EXPECT_FALSE (run.output.replace (scannerDocumentLineEnd(), "").containsAnyOf ("\r\n")) << "every line ends alike";
 
     const auto found = parse (run.output);
     ASSERT_EQ (found.size(), 2); // the controller class is no plug-in
@@ -158,21 +168,23 @@ TEST (ScannerProgram, DescribesFixturePlugins)
     {
         SCOPED_TRACE (c.bundle.getFullPathName());
         ASSERT_TRUE (c.bundle.isDirectory());
-        const auto run = runScanner ({ "--plugin-scanner", "VST3", c.bundle.getFullPathName() });
+        const auto file = loadablePluginFile (c.bundle).getFullPathName();
+        const auto run = runScanner ({ "--plugin-scanner", "VST3", file });
         EXPECT_EQ (run.exitCode, 0);
         const auto found = parse (run.output);
         ASSERT_EQ (found.size(), 1);
         EXPECT_EQ (found[0]->name, c.name);
         EXPECT_EQ (found[0]->isInstrument, c.instrument);
-        EXPECT_EQ (found[0]->fileOrIdentifier, c.bundle.getFullPathName());
+        EXPECT_EQ (found[0]->fileOrIdentifier, file);
         EXPECT_NE (found[0]->uniqueId, 0);
     }
 }
 
 TEST (ScannerProgram, CrashingPluginLeavesNoDocument)
 {
-    const auto run = runScanner ({ "--plugin-scanner", "VST3", fixtureBundle ("VxCrashOnLoad").getFullPathName() });
+    const auto run = runScanner ({ "--plugin-scanner", "VST3", fixturePluginFile ("VxCrashOnLoad").getFullPathName() });
     EXPECT_TRUE (run.output.isEmpty());
+    EXPECT_NE (run.exitCode, 0);
 }
 
 // The document is out before the framework unloads the plug-in: a crash there loses nothing.
@@ -180,66 +192,26 @@ TEST (ScannerProgram, PluginCrashingWhileUnloadedStillLeavesItsDocument)
 {
     ScannerChildProcess process;
     ASSERT_TRUE (process.start ({ scannerProgram().getFullPathName(), "--plugin-scanner", "VST3",
-                                  fixtureBundle ("VxCrashOnUnload").getFullPathName() }));
+                                  fixturePluginFile ("VxCrashOnUnload").getFullPathName() }));
     const auto output = process.readAllProcessOutput (60000);
-    EXPECT_TRUE (process.endedBySignal()) << "the fixture crashes in ModuleExit";
+    EXPECT_TRUE (endedByCrash (process)) << "the fixture crashes in its unload entry; exit code " << process.getExitCode();
 
     const auto found = parse (output);
     ASSERT_EQ (found.size(), 1);
     EXPECT_EQ (found[0]->name, "VxCrashOnUnload");
 }
 
-// Bytes that are not UTF-8 name nothing the framework can open: the empty document, no crash.
-TEST (ScannerProgram, ArgumentsThatAreNotUtf8GiveTheEmptyDocument)
+// Arguments that are no text name nothing the framework can open: the empty document, no crash.
+TEST (ScannerProgram, ArgumentsThatAreNoTextGiveTheEmptyDocument)
 {
-    const auto folder = makeTempFolder ("latin1");
-    const auto bundle = folder.getFullPathName().toStdString() + "/Caf\xe9.vst3";
-    ASSERT_TRUE (fixtureBundle ("VxTestEffect").copyDirectoryTo (folder.getChildFile ("copy.vst3")));
-    ASSERT_EQ (::rename (folder.getChildFile ("copy.vst3").getFullPathName().toRawUTF8(), bundle.c_str()), 0);
+    const auto runs = runWithArgumentsThatAreNoText (scannerProgram(), fixtureBundle ("VxTestEffect"));
+    ASSERT_FALSE (runs.empty());
 
-    const std::vector<std::vector<std::string>> cases = {
-        { "--plugin-scanner", "VST3", bundle },
-        { "--plugin-scanner", "VST3", "/tmp/\xc0\x80" },
-        { "--plugin-scanner", "VST\xff", fixtureBundle ("VxTestEffect").getFullPathName().toStdString() },
-    };
-
-    for (const auto& arguments : cases)
+    for (const auto& run : runs)
     {
-        std::vector<std::string> args { scannerProgram().getFullPathName().toStdString() };
-        args.insert (args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back (a.data());
-        argv.push_back (nullptr);
-
-        int fds[2];
-        ASSERT_EQ (::pipe (fds), 0);
-        const auto child = ::fork();
-        ASSERT_GE (child, 0);
-
-        if (child == 0)
-        {
-            ::dup2 (fds[1], STDOUT_FILENO);
-            ::close (fds[0]);
-            ::execv (argv[0], argv.data());
-            ::_exit (127);
-        }
-
-        ::close (fds[1]);
-        juce::MemoryOutputStream output;
-        char buffer[4096];
-
-        for (ssize_t n; (n = ::read (fds[0], buffer, sizeof (buffer))) != 0;)
-            if (n > 0)
-                output.write (buffer, (size_t) n);
-            else if (errno != EINTR)
-                break;
-
-        ::close (fds[0]);
-        int status = 0;
-        ::waitpid (child, &status, 0);
-
-        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << arguments.back();
-        EXPECT_EQ (output.toString(), emptyDocument) << arguments.back();
+        SCOPED_TRACE (run.label);
+        EXPECT_TRUE (run.endedNormally);
+        EXPECT_EQ (run.exitCode, 0);
+        EXPECT_EQ (juce::String::fromUTF8 (run.output.data(), (int) run.output.size()), emptyDocument);
     }
 }
