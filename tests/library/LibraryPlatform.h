@@ -9,9 +9,6 @@
 
 namespace vellmox::test
 {
-// The module inside a bundle: Contents/<architecture>/<bundle name><module suffix>.
-juce::File bundleModuleFile (const juce::File& bundle);
-
 // A program's file name with the platform's suffix.
 juce::String programFileName (const juce::String& name);
 

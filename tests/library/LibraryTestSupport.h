@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/common/TestSupport.h"
+#include "tests/common/UserPluginFolder.h"
 #include "tests/library/LibraryPlatform.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

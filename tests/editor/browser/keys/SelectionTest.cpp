@@ -7,11 +7,6 @@ namespace vellmox::test
 {
 namespace
 {
-juce::File userPluginFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
-}
-
 // Links a bundle into a plug-in folder: a fixture ("Vx...") or one of zam-plugins' bundles.
 void linkPlugin (const juce::String& name, const juce::File& folder)
 {

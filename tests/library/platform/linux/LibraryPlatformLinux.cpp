@@ -13,11 +13,6 @@
 
 namespace vellmox::test
 {
-juce::File bundleModuleFile (const juce::File& bundle)
-{
-    return bundle.getChildFile ("Contents/x86_64-linux/" + bundle.getFileNameWithoutExtension() + ".so");
-}
-
 juce::String programFileName (const juce::String& name)
 {
     return name;

@@ -34,11 +34,6 @@ bool anyProcess (Function&& function)
 }
 } // namespace
 
-juce::File bundleModuleFile (const juce::File& bundle)
-{
-    return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileNameWithoutExtension() + ".vst3");
-}
-
 juce::String programFileName (const juce::String& name)
 {
     return name + ".exe";
