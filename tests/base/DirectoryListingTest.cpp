@@ -58,6 +58,7 @@ TEST (DirectoryListing, Utf8Check)
 TEST (DirectoryListing, ListsValidNamesWithTheirKinds)
 {
     const auto folder = makeTempFolder ("listing");
+    const ScopedRemoval removal (folder);
     makeFile (folder.getChildFile ("b.xml"));
     makeBadlyNamed (folder, "Caf\xe9.xml", false);
     makeFolder (folder.getChildFile ("a"));
@@ -85,8 +86,8 @@ TEST (DirectoryListing, ListsOnlyFoldersAndRegularFiles)
     makeFile (in ("file"));
     makeFile (in ("empty file"));
     makeLink (in ("file").getFullPathName(), in ("link to file"));
+    const ScopedRemoval removal (folder);
     makePipe (in ("pipe"));
-    const ScopedRemoval removal (in ("pipe"));
     makeLink (in ("pipe").getFullPathName(), in ("link to pipe"));
     makeLink (endlessDevicePath(), in ("link to dev zero"));
     makeLink (in ("gone").getFullPathName(), in ("dangling link"));
@@ -108,6 +109,7 @@ TEST (DirectoryListing, PluginSearchFollowsLinksButVisitsEachFolderOnce)
 {
     const auto root = makeTempFolder ("search");
     const auto elsewhere = makeTempFolder ("elsewhere");
+    const ScopedRemoval removeRoot (root), removeElsewhere (elsewhere);
     const auto r = [&] (const char* path) { return root.getChildFile (path); };
     const auto sub = r ("sub");
 

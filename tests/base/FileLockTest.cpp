@@ -46,6 +46,7 @@ TEST (FileLocks, OneHolderAtATimeInThisProcessAndAcrossProcesses)
 TEST (FileLocks, NoLockThroughALinkOrOnWhatIsNoFile)
 {
     const auto folder = makeTempFolder ("odd-locks");
+    const ScopedRemoval removal (folder);
     const auto target = folder.getChildFile ("target.txt");
     ASSERT_TRUE (target.replaceWithText ("keep"));
 
@@ -57,7 +58,6 @@ TEST (FileLocks, NoLockThroughALinkOrOnWhatIsNoFile)
     ASSERT_TRUE (directory.createDirectory().wasOk());
     const auto pipe = folder.getChildFile ("pipe.lock");
     makePipe (pipe);
-    const ScopedRemoval removePipe (pipe);
     const HangGuard guard ({ pipe });
 
     std::vector<juce::File> refused { dangling, directory, pipe };

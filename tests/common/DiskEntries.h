@@ -24,6 +24,11 @@ void makeLink (const juce::String& target, const juce::File& link);
 // a Unix link to a file as that file whatever a program asks, and shows it as one).
 bool linksToFilesAreSeen();
 
+// Removes a file or folder with all it holds, links not followed, whatever kinds of entries it
+// holds (Windows under Wine: on the Unix side, since Windows calls there cannot remove a link
+// to a device).
+void removeTree (const juce::File& file);
+
 // Whether an entry is a named pipe (a link is not followed).
 bool isPipe (const juce::File& file);
 

@@ -20,6 +20,11 @@ void makeLink (const juce::String& target, const juce::File& link)
     ASSERT_EQ (::symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << link.getFullPathName();
 }
 
+void removeTree (const juce::File& file)
+{
+    file.deleteRecursively();
+}
+
 bool linksToFilesAreSeen()
 {
     return true;

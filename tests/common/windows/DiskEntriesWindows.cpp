@@ -131,6 +131,14 @@ void makeLink (const juce::String& target, const juce::File& link)
         << link.getFullPathName() << " error " << ::GetLastError();
 }
 
+void removeTree (const juce::File& file)
+{
+    if (underWine())
+        EXPECT_TRUE (runOnUnixSide ("rm -rf -- \"$1\"", { unixPathOf (file) })) << file.getFullPathName();
+    else
+        file.deleteRecursively();
+}
+
 bool linksToFilesAreSeen()
 {
     return ! underWine();
