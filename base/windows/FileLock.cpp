@@ -1,4 +1,5 @@
 #include "base/FileLock.h"
+#include "base/windows/WindowsFiles.h"
 
 #include <windows.h>
 
@@ -31,9 +32,25 @@ InterProcessFileLock::InterProcessFileLock (const juce::File& lockFile, int time
     lockFile.getParentDirectory().createDirectory();
 
     // A reparse point (link, junction) is opened itself, not followed, and then refused below.
-    handle->file = ::CreateFileW (path.toWideCharPointer(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const auto open = [&path] (DWORD disposition)
+    {
+        return ::CreateFileW (path.toWideCharPointer(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    };
+
+    // A missing lock file is made only as a new entry: under Wine a Unix link is followed
+    // whatever the flags, and opening a dangling one "always" would make the file it points to.
+    // A new entry that exists already is another holder's file, or such a link.
+    handle->file = open (OPEN_EXISTING);
+
+    if (handle->file == INVALID_HANDLE_VALUE && windows::isMissingError (::GetLastError()))
+    {
+        handle->file = open (CREATE_NEW);
+
+        if (handle->file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS)
+            handle->file = open (OPEN_EXISTING);
+    }
 
     if (handle->file == INVALID_HANDLE_VALUE)
         return;

@@ -1,34 +1,33 @@
 // The one directory listing of the product, on real folders in the temporary HOME.
 #include "base/DirectoryListing.h"
+#include "tests/common/DiskEntries.h"
+#include "tests/common/HangGuard.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace vellmox::test;
 
 namespace
 {
-void makeFolder (const std::string& path) { ASSERT_EQ (::mkdir (path.c_str(), 0755), 0) << path; }
+void makeFolder (const juce::File& folder) { ASSERT_TRUE (folder.createDirectory().wasOk()) << folder.getFullPathName(); }
 
-void makeFile (const std::string& path)
+void makeFile (const juce::File& file) { ASSERT_TRUE (file.create().wasOk()) << file.getFullPathName(); }
+
+// A file or folder whose name is not valid UTF-8 (or UTF-16), where the system allows one.
+void makeBadlyNamed (const juce::File& folder, const std::string& name, bool asFolder)
 {
-    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    ASSERT_GE (fd, 0) << path;
-    ::close (fd);
+    makeEntryNamedByBytes (folder, name, asFolder);
 }
-
-void makeLink (const std::string& target, const std::string& link) { ASSERT_EQ (::symlink (target.c_str(), link.c_str()), 0) << link; }
 
 juce::StringArray relativeTo (const juce::File& folder, const juce::StringArray& paths)
 {
     juce::StringArray result;
     for (auto& p : paths)
-        result.add (juce::File (p).getRelativePathFrom (folder));
+        result.add (juce::File (p).getRelativePathFrom (folder).replaceCharacter ('\\', '/'));
     return result;
 }
 } // namespace
@@ -59,20 +58,20 @@ TEST (DirectoryListing, Utf8Check)
 TEST (DirectoryListing, ListsValidNamesWithTheirKinds)
 {
     const auto folder = makeTempFolder ("listing");
-    const auto path = folder.getFullPathName().toStdString();
-    makeFile (path + "/b.xml");
-    makeFile (path + "/Caf\xe9.xml");
-    makeFolder (path + "/a");
-    makeFolder (path + "/\x80\x80");
-    makeLink (path + "/a", path + "/link to a");
-    makeLink (path + "/gone", path + "/dangling");
+    const ScopedRemoval removal (folder);
+    makeFile (folder.getChildFile ("b.xml"));
+    makeBadlyNamed (folder, "Caf\xe9.xml", false);
+    makeFolder (folder.getChildFile ("a"));
+    makeBadlyNamed (folder, "\x80\x80", true);
+    makeLink (folder.getChildFile ("a").getFullPathName(), folder.getChildFile ("link to a"));
+    makeLink (folder.getChildFile ("gone").getFullPathName(), folder.getChildFile ("dangling"));
 
     const auto entries = vellmox::listDirectory (folder);
     juce::StringArray names;
     for (auto& e : entries)
         names.add (e.file.getFileName() + (e.isDirectory ? "/" : e.isFile ? "" : "?"));
 
-    EXPECT_EQ (names, juce::StringArray ({ "a/", "b.xml", "link to a/" }));
+    EXPECT_EQ (names.joinIntoString (" | "), "a/ | b.xml | link to a/");
     EXPECT_EQ (vellmox::listSubfolders (folder).size(), 2);
     EXPECT_EQ (vellmox::listFiles (folder).size(), 1);
     EXPECT_TRUE (vellmox::listDirectory (folder.getChildFile ("missing")).empty());
@@ -83,23 +82,24 @@ TEST (DirectoryListing, ListsValidNamesWithTheirKinds)
 TEST (DirectoryListing, ListsOnlyFoldersAndRegularFiles)
 {
     const auto folder = makeTempFolder ("kinds");
-    const auto path = folder.getFullPathName().toStdString();
-    makeFile (path + "/file");
-    makeFile (path + "/empty file");
-    makeLink (path + "/file", path + "/link to file");
-    ASSERT_EQ (::mkfifo ((path + "/pipe").c_str(), 0644), 0);
-    struct Removal { std::string pipe; ~Removal() { ::unlink (pipe.c_str()); } } removal { path + "/pipe" };
-    makeLink (path + "/pipe", path + "/link to pipe");
-    makeLink ("/dev/zero", path + "/link to dev zero");
-    makeLink (path + "/gone", path + "/dangling link");
-    makeFolder (path + "/folder");
-    makeLink (path + "/folder", path + "/link to folder");
+    const auto in = [&] (const char* name) { return folder.getChildFile (name); };
+    makeFile (in ("file"));
+    makeFile (in ("empty file"));
+    makeLink (in ("file").getFullPathName(), in ("link to file"));
+    const ScopedRemoval removal (folder);
+    makePipe (in ("pipe"));
+    makeLink (in ("pipe").getFullPathName(), in ("link to pipe"));
+    makeLink (endlessDevicePath(), in ("link to dev zero"));
+    makeLink (in ("gone").getFullPathName(), in ("dangling link"));
+    makeFolder (in ("folder"));
+    makeLink (in ("folder").getFullPathName(), in ("link to folder"));
+    const HangGuard guard ({ in ("pipe") });
 
     juce::StringArray names;
     for (auto& e : vellmox::listDirectory (folder))
         names.add (e.file.getFileName() + (e.isDirectory ? "/" : e.isFile ? "" : "?"));
 
-    EXPECT_EQ (names, juce::StringArray ({ "empty file", "file", "folder/", "link to file", "link to folder/" }));
+    EXPECT_EQ (names.joinIntoString (" | "), "empty file | file | folder/ | link to file | link to folder/");
     EXPECT_EQ (vellmox::listFiles (folder).size(), 3);
     EXPECT_EQ (vellmox::listSubfolders (folder).size(), 2);
 }
@@ -109,31 +109,32 @@ TEST (DirectoryListing, PluginSearchFollowsLinksButVisitsEachFolderOnce)
 {
     const auto root = makeTempFolder ("search");
     const auto elsewhere = makeTempFolder ("elsewhere");
-    const auto r = root.getFullPathName().toStdString();
-    const auto e = elsewhere.getFullPathName().toStdString();
+    const ScopedRemoval removeRoot (root), removeElsewhere (elsewhere);
+    const auto r = [&] (const char* path) { return root.getChildFile (path); };
+    const auto sub = r ("sub");
 
-    makeFolder (r + "/One.vst3");
-    makeFolder (r + "/One.vst3/Inner.vst3"); // inside a bundle: not searched
-    makeFile (r + "/Two.VST3");
-    makeFolder (r + "/sub");
-    makeFolder (r + "/sub/Three.vst3");
-    makeFolder (r + "/Caf\xe9");
-    makeFolder (r + "/Caf\xe9/Hidden.vst3");
-    makeFolder (e + "/Far.vst3");
-    makeLink (e + "/Far.vst3", r + "/sub/Far link.vst3");
-    makeLink (r + "/One.vst3", r + "/sub/One again.vst3");
-    makeLink (r, r + "/loop");
-    makeLink ("..", r + "/sub/up");
-    makeLink (r + "/sub", r + "/sub/self");
-    makeFile (r + "/readme.txt");
+    makeFolder (r ("One.vst3"));
+    makeFolder (r ("One.vst3/Inner.vst3")); // inside a bundle: not searched
+    makeFile (r ("Two.VST3"));
+    makeFolder (sub);
+    makeFolder (r ("sub/Three.vst3"));
+    makeBadlyNamed (root, "Caf\xe9", true);
+    makeBadlyNamed (root, "Caf\xe9/Hidden.vst3", true);
+    makeFolder (elsewhere.getChildFile ("Far.vst3"));
+    makeLink (elsewhere.getChildFile ("Far.vst3").getFullPathName(), r ("sub/Far link.vst3"));
+    makeLink (r ("One.vst3").getFullPathName(), r ("sub/One again.vst3"));
+    makeLink (root.getFullPathName(), r ("loop"));
+    makeLink ("..", r ("sub/up"));
+    makeLink (sub.getFullPathName(), r ("sub/self"));
+    makeFile (r ("readme.txt"));
 
     juce::FileSearchPath path;
     path.add (root);
-    path.add (juce::File (r + "/sub"));
+    path.add (sub);
     path.add (elsewhere);
 
     const auto found = vellmox::findEntriesWithExtension (path, ".vst3");
-    EXPECT_EQ (relativeTo (root, found), juce::StringArray ({ "One.vst3", "Two.VST3", "sub/Far link.vst3", "sub/Three.vst3" }));
+    EXPECT_EQ (relativeTo (root, found).joinIntoString (" | "), "One.vst3 | Two.VST3 | sub/Far link.vst3 | sub/Three.vst3");
 
     // Asked to stop, the search ends at once with what it has.
     int asked = 0;

@@ -1,13 +1,10 @@
 // Reading, copying and writing files of our own, on real files in the temporary HOME.
 #include "base/FileAccess.h"
+#include "tests/common/DiskEntries.h"
 #include "tests/common/HangGuard.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -25,8 +22,8 @@ void writeBytes (const juce::File& file, const juce::String& text)
 
 struct ScopedUmask
 {
-    explicit ScopedUmask (mode_t mask) : previous (::umask (mask)) {}
-    ~ScopedUmask() { ::umask (previous); }
+    explicit ScopedUmask (mode_t mask) : previous (setCreationMask (mask)) {}
+    ~ScopedUmask() { setCreationMask (previous); }
     mode_t previous;
 };
 
@@ -65,7 +62,7 @@ std::vector<juce::File> makeEntries (const juce::File& folder)
     makeLink ("file", folder.getChildFile ("link to file"));
     makePipe (folder.getChildFile ("pipe"));
     makeLink (folder.getChildFile ("pipe").getFullPathName(), folder.getChildFile ("link to pipe"));
-    makeLink ("/dev/zero", folder.getChildFile ("link to dev zero"));
+    makeLink (endlessDevicePath(), folder.getChildFile ("link to dev zero"));
     makeLink ("gone", folder.getChildFile ("dangling link"));
     EXPECT_TRUE (folder.getChildFile ("folder").createDirectory().wasOk());
     return { folder.getChildFile ("pipe") };
@@ -159,7 +156,9 @@ TEST (FileAccess, CopiesKeepModeAndTimeAndReplaceOnlyWhenAsked)
     const auto source = folder.getChildFile ("source.xml");
     const auto target = folder.getChildFile ("target.xml");
     writeBytes (source, "new");
-    ASSERT_EQ (::chmod (source.getFullPathName().toRawUTF8(), 0640), 0);
+    const bool modes = entriesHaveModeBits();
+    if (modes)
+        setMode (source, 0640);
     age (source, 5000);
 
     writeBytes (target, "newer, of the user's");
@@ -168,14 +167,16 @@ TEST (FileAccess, CopiesKeepModeAndTimeAndReplaceOnlyWhenAsked)
 
     EXPECT_TRUE (vellmox::copyRegularFile (source, target, true));
     EXPECT_EQ (target.loadFileAsString(), "new");
-    EXPECT_EQ (modeOf (target), (mode_t) 0640);
+    if (modes)
+        EXPECT_EQ (modeOf (target), (mode_t) 0640);
     EXPECT_EQ (target.getLastModificationTime().toMilliseconds() / 1000,
                source.getLastModificationTime().toMilliseconds() / 1000);
 
     const auto fresh = folder.getChildFile ("fresh.xml");
     EXPECT_TRUE (vellmox::copyRegularFile (source, fresh, false));
     EXPECT_EQ (fresh.loadFileAsString(), "new");
-    EXPECT_EQ (modeOf (fresh), (mode_t) 0640);
+    if (modes)
+        EXPECT_EQ (modeOf (fresh), (mode_t) 0640);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
 }
 
@@ -228,6 +229,9 @@ TEST (FileAccess, WritesTheFrameworksBytes)
 // A replaced file keeps its mode; a new one gets what the umask leaves of 0666.
 TEST (FileAccess, WritesKeepTheModeOfTheFileTheyReplace)
 {
+    if (! entriesHaveModeBits())
+        GTEST_SKIP() << "no mode bits or umask on this system";
+
     const auto folder = makeTempFolder ("modes");
     const auto file = folder.getChildFile ("file");
 
@@ -250,7 +254,7 @@ TEST (FileAccess, WritesKeepTheModeOfTheFileTheyReplace)
         if (c.before != 0)
         {
             writeBytes (file, "old");
-            ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), c.before), 0);
+            setMode (file, c.before);
         }
 
         ScopedUmask mask (c.umask);
@@ -278,7 +282,7 @@ TEST (FileAccess, WritesRemoveOnlyOurOwnOldTemporaryFiles)
         { ".vx0123abc", 7200, "file", false },     // seven digits
         { ".vx0123abcde", 7200, "file", false },   // nine
         { ".vx0123abcg", 7200, "file", false },    // not hex
-        { ".vxDEADBEEF", 7200, "file", false },    // not the way we name them
+        { ".vxCAFEF00D", 7200, "file", false },    // not the way we name them
         { ".vy0123abcd", 7200, "file", false },
         { "vx0123abcd", 7200, "file", false },
         { "notes.txt", 7200, "file", false },
@@ -307,10 +311,7 @@ TEST (FileAccess, WritesRemoveOnlyOurOwnOldTemporaryFiles)
     ASSERT_TRUE (vellmox::writeTextFileAtomically (folder.getChildFile ("written.txt"), "x"));
 
     for (const auto& l : leftovers)
-    {
-        struct stat info {};
-        EXPECT_EQ (::lstat (folder.getChildFile (l.name).getFullPathName().toRawUTF8(), &info) != 0, l.removed) << l.name;
-    }
+        EXPECT_EQ (! entryExists (folder.getChildFile (l.name)), l.removed) << l.name;
 
     EXPECT_EQ (other.getChildFile ("target").loadFileAsString(), "not ours to remove");
     EXPECT_EQ (folder.getChildFile ("written.txt").loadFileAsString(), "x");

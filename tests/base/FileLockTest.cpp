@@ -1,32 +1,19 @@
 // The lock between processes on a lock file of our own: against a second holder in this
-// process, against another process (util-linux flock on the same file), and on entries that
-// are not a regular file where the lock file should be.
+// process, against another process (Linux: util-linux flock on the same file; Windows: the test
+// program again, with LockFileEx), and on entries that are not a regular file where the lock
+// file should be.
 #include "base/FileLock.h"
-#include "library/ChildProcess.h"
+#include "tests/common/DiskEntries.h"
 #include "tests/common/HangGuard.h"
+#include "tests/common/OtherProcessLock.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <vector>
 
 using namespace vellmox::test;
 using vellmox::InterProcessFileLock;
-
-namespace
-{
-// Whether another process can take the lock at once: flock(1) exits 1 when it cannot.
-int otherProcessTakes (const juce::File& lockFile)
-{
-    ScannerChildProcess child;
-
-    if (! child.start ({ "/usr/bin/flock", "-n", "-E", "7", lockFile.getFullPathName(), "/bin/true" }))
-        return -1;
-
-    child.readAllProcessOutput (10000);
-    return child.getExitCode();
-}
-} // namespace
 
 TEST (FileLocks, OneHolderAtATimeInThisProcessAndAcrossProcesses)
 {
@@ -42,10 +29,10 @@ TEST (FileLocks, OneHolderAtATimeInThisProcessAndAcrossProcesses)
         EXPECT_FALSE (second.isHeld());
         EXPECT_GE (juce::Time::getMillisecondCounter() - started, 190u) << "waited for the first holder";
 
-        EXPECT_EQ (otherProcessTakes (lockFile), 7);
+        EXPECT_EQ (tryLockInOtherProcess (lockFile), OtherProcessLock::heldElsewhere);
     }
 
-    EXPECT_EQ (otherProcessTakes (lockFile), 0);
+    EXPECT_EQ (tryLockInOtherProcess (lockFile), OtherProcessLock::taken);
 
     // A holder that waits gets the lock once the first lets go.
     auto first = std::make_unique<InterProcessFileLock> (lockFile);
@@ -59,21 +46,26 @@ TEST (FileLocks, OneHolderAtATimeInThisProcessAndAcrossProcesses)
 TEST (FileLocks, NoLockThroughALinkOrOnWhatIsNoFile)
 {
     const auto folder = makeTempFolder ("odd-locks");
+    const ScopedRemoval removal (folder);
     const auto target = folder.getChildFile ("target.txt");
     ASSERT_TRUE (target.replaceWithText ("keep"));
 
     const auto link = folder.getChildFile ("link.lock");
-    ASSERT_TRUE (target.createSymbolicLink (link, true));
+    makeLink (target.getFullPathName(), link);
     const auto dangling = folder.getChildFile ("dangling.lock");
-    ASSERT_TRUE (folder.getChildFile ("nowhere").createSymbolicLink (dangling, true));
+    makeLink (folder.getChildFile ("nowhere").getFullPathName(), dangling);
     const auto directory = folder.getChildFile ("folder.lock");
     ASSERT_TRUE (directory.createDirectory().wasOk());
     const auto pipe = folder.getChildFile ("pipe.lock");
-    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
-    const ScopedRemoval removePipe (pipe);
+    makePipe (pipe);
     const HangGuard guard ({ pipe });
 
-    for (auto& entry : { link, dangling, directory, pipe })
+    std::vector<juce::File> refused { dangling, directory, pipe };
+
+    if (linksToFilesAreSeen())
+        refused.push_back (link);
+
+    for (auto& entry : refused)
     {
         SCOPED_TRACE (entry.getFileName());
         const InterProcessFileLock lock (entry, 100);

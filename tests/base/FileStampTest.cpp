@@ -2,12 +2,10 @@
 // as instances of the product replace and rewrite their shared files.
 #include "base/FileAccess.h"
 #include "base/FileStamp.h"
+#include "tests/common/DiskEntries.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <functional>
 
@@ -16,19 +14,14 @@ using vellmox::readFileStamp;
 
 namespace
 {
-// Sets a file's modification time to the second and nanosecond given.
-void setModified (const juce::File& file, time_t seconds, long nanoseconds)
-{
-    const struct timespec times[2] = { { seconds, nanoseconds }, { seconds, nanoseconds } };
-    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
-}
+void setModified (const juce::File& file, std::int64_t seconds, long nanoseconds) { setTimes (file, seconds, nanoseconds); }
 } // namespace
 
 TEST (FileStamps, EveryRewriteIsSeenEvenAtTheSameSizeAndSecond)
 {
     const auto folder = makeTempFolder ("stamps");
     const auto file = folder.getChildFile ("shared.xml");
-    const time_t second = 1700000000;
+    const std::int64_t second = 1700000000;
 
     struct Case
     {
@@ -65,6 +58,16 @@ TEST (FileStamps, EveryRewriteIsSeenEvenAtTheSameSizeAndSecond)
         if (file.exists())
             EXPECT_EQ (file.getLastModificationTime().toMilliseconds(), millisecondsBefore);
     }
+
+    // One step of the finest time the system keeps (Windows: 100 ns) is seen, as one unit of
+    // the stamp's time.
+    ASSERT_TRUE (file.replaceWithText ("<a/>"));
+    setModified (file, second, 123456700);
+    const auto before = readFileStamp (file);
+    setModified (file, second, 123456700 + fileTimeStepNs());
+    const auto after = readFileStamp (file);
+    EXPECT_NE (after, before);
+    EXPECT_EQ (after.modified - before.modified, 1);
 
     const auto missing = readFileStamp (folder.getChildFile ("none"));
     EXPECT_FALSE (missing.exists);

@@ -20,6 +20,15 @@ void makePipe (const juce::File& file);
 // link's folder ("gone", "..").
 void makeLink (const juce::String& target, const juce::File& link);
 
+// Whether a link to a regular file can be told from the file itself (not under Wine, which opens
+// a Unix link to a file as that file whatever a program asks, and shows it as one).
+bool linksToFilesAreSeen();
+
+// Removes a file or folder with all it holds, links not followed, whatever kinds of entries it
+// holds (Windows under Wine: on the Unix side, since Windows calls there cannot remove a link
+// to a device).
+void removeTree (const juce::File& file);
+
 // Whether an entry is a named pipe (a link is not followed).
 bool isPipe (const juce::File& file);
 
@@ -32,6 +41,14 @@ bool entriesHaveModeBits();
 
 // The permission bits of an entry itself (a link is not followed); only where entries have them.
 mode_t modeOf (const juce::File& file);
+
+// Sets an entry's permission bits, and the creation mask (giving the one before); only where
+// entries have them.
+void setMode (const juce::File& file, mode_t mode);
+mode_t setCreationMask (mode_t mask);
+
+// Whether there is an entry at the path, of whatever kind (a link is not followed).
+bool entryExists (const juce::File& file);
 
 // Sets both times of an entry (not following a link) to some seconds ago.
 void age (const juce::File& file, int seconds);
@@ -48,6 +65,8 @@ void setTimes (const juce::File& file, std::int64_t seconds, long nanoseconds);
 juce::String endlessDevicePath();
 
 // Makes a file (or a folder) in the folder whose name is the given bytes, which need not be
-// valid UTF-8; false where the platform cannot make such a name.
+// valid UTF-8 (Windows: each byte above 0x7f becomes an unpaired surrogate, U+DC00 plus the
+// byte). False where the system refuses such names (as Wine does), so that no entry has one.
+// Any other failure fails the test.
 bool makeEntryNamedByBytes (const juce::File& folder, const std::string& name, bool asFolder);
 } // namespace vellmox::test

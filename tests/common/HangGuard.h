@@ -21,7 +21,7 @@ namespace vellmox::test
 struct ScopedRemoval
 {
     explicit ScopedRemoval (juce::File f) : file (std::move (f)) {}
-    ~ScopedRemoval() { file.deleteRecursively(); }
+    ~ScopedRemoval() { removeTree (file); }
     ScopedRemoval (const ScopedRemoval&) = delete;
     ScopedRemoval& operator= (const ScopedRemoval&) = delete;
     juce::File file;

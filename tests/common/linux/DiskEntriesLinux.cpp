@@ -20,6 +20,16 @@ void makeLink (const juce::String& target, const juce::File& link)
     ASSERT_EQ (::symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << link.getFullPathName();
 }
 
+void removeTree (const juce::File& file)
+{
+    file.deleteRecursively();
+}
+
+bool linksToFilesAreSeen()
+{
+    return true;
+}
+
 bool isPipe (const juce::File& file)
 {
     struct stat info {};
@@ -44,6 +54,22 @@ mode_t modeOf (const juce::File& file)
     struct stat info {};
     EXPECT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
     return info.st_mode & 07777;
+}
+
+void setMode (const juce::File& file, mode_t mode)
+{
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), mode), 0) << file.getFullPathName();
+}
+
+mode_t setCreationMask (mode_t mask)
+{
+    return ::umask (mask);
+}
+
+bool entryExists (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
 }
 
 void age (const juce::File& file, int seconds)
@@ -75,14 +101,17 @@ bool makeEntryNamedByBytes (const juce::File& folder, const std::string& name, b
     const auto path = folder.getFullPathName().toStdString() + "/" + name;
 
     if (asFolder)
-        return ::mkdir (path.c_str(), 0755) == 0;
+    {
+        EXPECT_EQ (::mkdir (path.c_str(), 0755), 0) << folder.getFullPathName();
+        return true;
+    }
 
     const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    EXPECT_GE (fd, 0) << folder.getFullPathName();
 
-    if (fd < 0)
-        return false;
+    if (fd >= 0)
+        ::close (fd);
 
-    ::close (fd);
     return true;
 }
 } // namespace vellmox::test

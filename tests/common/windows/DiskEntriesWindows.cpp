@@ -131,6 +131,19 @@ void makeLink (const juce::String& target, const juce::File& link)
         << link.getFullPathName() << " error " << ::GetLastError();
 }
 
+void removeTree (const juce::File& file)
+{
+    if (underWine())
+        EXPECT_TRUE (runOnUnixSide ("rm -rf -- \"$1\"", { unixPathOf (file) })) << file.getFullPathName();
+    else
+        file.deleteRecursively();
+}
+
+bool linksToFilesAreSeen()
+{
+    return ! underWine();
+}
+
 bool isPipe (const juce::File& file)
 {
     const auto handle = openEntry (file, 0);
@@ -163,13 +176,38 @@ mode_t modeOf (const juce::File& file)
     return 0;
 }
 
+void setMode (const juce::File& file, mode_t)
+{
+    ADD_FAILURE() << "Windows entries have no mode bits: " << file.getFullPathName();
+}
+
+mode_t setCreationMask (mode_t)
+{
+    ADD_FAILURE() << "Windows has no creation mask";
+    return 0;
+}
+
+bool entryExists (const juce::File& file)
+{
+    // The folder's own listing names the entry itself, whatever it is.
+    WIN32_FIND_DATAW found {};
+    const auto search = ::FindFirstFileExW (file.getFullPathName().toWideCharPointer(), FindExInfoBasic, &found,
+                                            FindExSearchNameMatch, nullptr, 0);
+
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+
+    ::FindClose (search);
+    return true;
+}
+
 void age (const juce::File& file, int seconds)
 {
     if (underWine())
     {
         // Wine follows a link to its target: the link's own times are set on the Unix side.
         const auto when = juce::Time::currentTimeMillis() / 1000 - seconds;
-        ASSERT_TRUE (runOnUnixSide ("touch -h -d \"@$1\" -- \"$2\"", { std::to_string (when), unixPathOf (file) }))
+        ASSERT_TRUE (runOnUnixSide ("touch -c -h -d \"@$1\" -- \"$2\"", { std::to_string (when), unixPathOf (file) }))
             << file.getFullPathName();
         return;
     }
@@ -213,22 +251,41 @@ juce::String endlessDevicePath()
 
 bool makeEntryNamedByBytes (const juce::File& folder, const std::string& name, bool asFolder)
 {
-    if (! underWine())
-        return false;
+    // Windows names are UTF-16: what stands for bytes that are no text there is an unpaired
+    // surrogate, made here as U+DC00 plus the byte (ASCII stays itself, "/" separates).
+    std::wstring path (folder.getFullPathName().toWideCharPointer());
 
-    // The bytes travel as printf's octal escapes: a Windows command line holds text only.
-    std::string escaped;
+    path += L'\\';
 
     for (const auto byte : name)
     {
-        char octal[8];
-        std::snprintf (octal, sizeof (octal), "\\%03o", (unsigned) (unsigned char) byte);
-        escaped += octal;
+        const auto value = (unsigned char) byte;
+        path += value == '/' ? L'\\' : value < 0x80 ? (wchar_t) value : (wchar_t) (0xdc00 + value);
     }
 
-    const auto folderPath = unixPathOfExisting (folder);
-    return runOnUnixSide (asFolder ? "cd -- \"$1\" && mkdir -- \"$(printf \"$2\")\""
-                                   : "cd -- \"$1\" && : > \"$(printf \"$2\")\"",
-                          { folderPath, escaped });
+    bool made = false;
+
+    if (asFolder)
+    {
+        made = ::CreateDirectoryW (path.c_str(), nullptr) != 0;
+    }
+    else
+    {
+        const auto handle = ::CreateFileW (path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        made = handle != INVALID_HANDLE_VALUE;
+
+        if (made)
+            ::CloseHandle (handle);
+    }
+
+    // Wine refuses such names (its Unix side keeps UTF-8): as missing, or inside one as a
+    // missing folder.
+    const auto error = ::GetLastError();
+    const bool refused = error == ERROR_INVALID_NAME || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+
+    if (! made && ! (refused && folder.isDirectory()))
+        ADD_FAILURE() << folder.getFullPathName() << ": error " << error;
+
+    return made;
 }
 } // namespace vellmox::test
