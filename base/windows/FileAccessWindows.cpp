@@ -156,8 +156,14 @@ void removeLeftoverTemporaries (const std::wstring& folder)
 
     ::FindClose (search);
 
+    // A link that shows as a plain file (a Unix link under Wine) resolves to another place.
     for (auto& name : stale)
-        ::DeleteFileW ((folder + L"\\" + name).c_str());
+    {
+        const auto path = folder + L"\\" + name;
+
+        if (windows::resolvesToItself (path))
+            ::DeleteFileW (path.c_str());
+    }
 }
 
 std::wstring folderOf (const std::wstring& path)

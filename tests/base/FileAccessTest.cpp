@@ -308,6 +308,9 @@ TEST (FileAccess, WritesRemoveOnlyOurOwnOldTemporaryFiles)
         age (file, l.ageSeconds);
     }
 
+    // The link's target is as old as a leftover: where a link looks like its target, it must
+    // still not count as one.
+    age (other.getChildFile ("target"), 7200);
     ASSERT_TRUE (vellmox::writeTextFileAtomically (folder.getChildFile ("written.txt"), "x"));
 
     for (const auto& l : leftovers)
