@@ -24,6 +24,11 @@ void makeLink (const juce::String& target, const juce::File& link);
 // a Unix link to a file as that file whatever a program asks, and shows it as one).
 bool linksToFilesAreSeen();
 
+// Whether the platform's own file calls remove or replace the named pipes and links made here.
+// Not under Wine, which makes them on the Unix side, where no Windows call (MoveFileExW,
+// ReplaceFileW, DeleteFileW, RemoveDirectoryW) removes them.
+bool pipesAndLinksCanBeReplaced();
+
 // Removes a file or folder with all it holds, links not followed, whatever kinds of entries it
 // holds (Windows under Wine: on the Unix side, since Windows calls there cannot remove a link
 // to a device).

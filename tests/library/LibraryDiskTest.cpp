@@ -38,7 +38,7 @@ TEST_F (LibraryDisk, PipesInPlaceOfTheLibraryFilesNeverBlock)
         db.saveCrashList();
     }
 
-    if (! savesReplacePipes())
+    if (! pipesAndLinksCanBeReplaced())
     {
         // The saves failed without blocking, and the pipes still read as missing files.
         PluginScanDatabase again (manager);
@@ -48,7 +48,10 @@ TEST_F (LibraryDisk, PipesInPlaceOfTheLibraryFilesNeverBlock)
         EXPECT_TRUE (again.getDisabledKeys().empty());
 
         for (auto& pipe : pipes)
-            EXPECT_TRUE (removeEntryItself (pipe)) << pipe.getFullPathName();
+        {
+            removeTree (pipe);
+            EXPECT_FALSE (entryExists (pipe)) << pipe.getFullPathName();
+        }
 
         return;
     }
@@ -69,7 +72,7 @@ TEST_F (LibraryDisk, PipesInPlaceOfTheLibraryFilesNeverBlock)
 TEST_F (LibraryDisk, WritesKeepModesAndClearOldLeftovers)
 {
     const bool modes = entriesHaveModeBits();
-    const auto previous = setFileCreationMask (022);
+    const auto previous = modes ? setCreationMask (022) : 0;
     PluginScanDatabase db (manager);
     db.knownList.addType (makeEffectDescription ("One"));
     db.setDisabled (makeEffectDescription ("One"), true);
@@ -82,7 +85,7 @@ TEST_F (LibraryDisk, WritesKeepModesAndClearOldLeftovers)
         EXPECT_EQ (modeOf (db.knownPluginsFile), (mode_t) 0644);
 
         for (auto* file : { &db.disabledFile, &db.userTouchedFile, &db.knownPluginsFile })
-            ASSERT_TRUE (setMode (*file, 0600));
+            setMode (*file, 0600);
     }
 
     const auto leftover = db.libraryFolder.getChildFile (".vx5eed1e55");
@@ -105,5 +108,7 @@ TEST_F (LibraryDisk, WritesKeepModesAndClearOldLeftovers)
     EXPECT_FALSE (leftover.exists());
     EXPECT_TRUE (young.existsAsFile());
     EXPECT_EQ (db.disabledFile.getSize(), 0);
-    setFileCreationMask (previous);
+
+    if (modes)
+        setCreationMask (previous);
 }

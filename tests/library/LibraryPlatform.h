@@ -37,21 +37,6 @@ void killProcess (int pid);
 
 std::size_t residentBytes();
 
-// Whether writing a file in place of a named pipe replaces the pipe. Wine neither replaces nor
-// deletes a Unix pipe (MoveFileExW: access denied; DeleteFileW: invalid parameter), and Windows
-// itself has no pipe at a disk path.
-bool savesReplacePipes();
-
-// Removes a named pipe or a link itself (never what the link points to); true once it is gone.
-// Under Wine a removal from the Windows side follows a Unix link into its folder.
-bool removeEntryItself (const juce::File& entry);
-
-// Sets the mask of the modes of new files, returning the one before (nothing on Windows).
-int setFileCreationMask (int mask);
-
-// Gives an entry its permission bits (only where entries have them).
-bool setMode (const juce::File& file, int mode);
-
 // Whether folder entries have names of raw bytes, which need not be text in any encoding.
 bool folderNamesAreBytes();
 

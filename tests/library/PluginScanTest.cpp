@@ -266,7 +266,10 @@ TEST_F (Scan, MessyFolderListsEachPluginOnce)
         ~Links()
         {
             for (auto& link : made)
-                EXPECT_TRUE (removeEntryItself (link)) << link.getFullPathName();
+            {
+                removeTree (link);
+                EXPECT_FALSE (entryExists (link)) << link.getFullPathName();
+            }
         }
 
         std::vector<juce::File> made;

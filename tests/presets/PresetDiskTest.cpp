@@ -52,7 +52,7 @@ TEST_F (PresetFolders, PipesWhereFilesAreExpectedNeverBlock)
     manager->setFavorite ("Dev", "Fine", true);
     EXPECT_FALSE (guard.finish());
 
-    if (! unixSideEntriesCanBeReplaced())
+    if (! pipesAndLinksCanBeReplaced())
         GTEST_SKIP() << "no call of this platform replaces a pipe made on Wine's Unix side";
 
     EXPECT_FALSE (isPipe (presetsDir().getChildFile ("favorites.xml")));

@@ -327,7 +327,7 @@ TEST_F (PresetFolders, DeletingALinkedFolderKeepsWhatItPointsAt)
     const bool deleted = manager->deleteCategory ("Linked");
     EXPECT_TRUE (outside.getChildFile ("precious.xml").existsAsFile());
 
-    if (! vellmox::test::unixSideEntriesCanBeReplaced())
+    if (! vellmox::test::pipesAndLinksCanBeReplaced())
         GTEST_SKIP() << "no call of this platform removes a link made on Wine's Unix side";
 
     EXPECT_TRUE (deleted);
@@ -578,7 +578,7 @@ TEST_F (PresetFolders, DeletingLinkedPresetsKeepsWhatTheyPointAt)
     EXPECT_TRUE (outside.getChildFile ("treasured.xml").loadFileAsString().contains ("name=\"treasured\""));
     EXPECT_TRUE (presetsDir().getChildFile ("Dev/Own.xml").existsAsFile());
 
-    if (! vellmox::test::unixSideEntriesCanBeReplaced())
+    if (! vellmox::test::pipesAndLinksCanBeReplaced())
         GTEST_SKIP() << "no call of this platform removes a link made on Wine's Unix side";
 
     EXPECT_TRUE (presetDeleted);

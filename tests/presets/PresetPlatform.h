@@ -20,9 +20,4 @@ struct ExactFileTimes
 
 bool readExactFileTimes (const juce::File& file, ExactFileTimes& times);
 bool writeExactFileTimes (const juce::File& file, const ExactFileTimes& times);
-
-// Whether this platform's file calls remove or replace the named pipes and links to folders
-// that tests/common/DiskEntries.h makes. Under Wine 8 they make them on the Unix side, where no
-// Windows call (MoveFileExW, ReplaceFileW, DeleteFileW, RemoveDirectoryW) removes them.
-bool unixSideEntriesCanBeReplaced();
 } // namespace vellmox::test

@@ -66,6 +66,11 @@ mode_t setCreationMask (mode_t mask)
     return ::umask (mask);
 }
 
+bool pipesAndLinksCanBeReplaced()
+{
+    return true;
+}
+
 bool entryExists (const juce::File& file)
 {
     struct stat info {};

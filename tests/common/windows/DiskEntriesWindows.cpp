@@ -139,6 +139,11 @@ void removeTree (const juce::File& file)
         file.deleteRecursively();
 }
 
+bool pipesAndLinksCanBeReplaced()
+{
+    return ! underWine();
+}
+
 bool linksToFilesAreSeen()
 {
     return ! underWine();

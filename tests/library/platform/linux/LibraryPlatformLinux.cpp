@@ -79,26 +79,6 @@ std::size_t residentBytes()
     return resident * (std::size_t) ::sysconf (_SC_PAGESIZE);
 }
 
-bool savesReplacePipes()
-{
-    return true;
-}
-
-bool removeEntryItself (const juce::File& entry)
-{
-    return entry.deleteFile();
-}
-
-int setFileCreationMask (int mask)
-{
-    return (int) ::umask ((mode_t) mask);
-}
-
-bool setMode (const juce::File& file, int mode)
-{
-    return ::chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode) == 0;
-}
-
 bool folderNamesAreBytes()
 {
     return true;

@@ -109,56 +109,6 @@ std::size_t residentBytes()
     return ::K32GetProcessMemoryInfo (::GetCurrentProcess(), &counters, sizeof (counters)) ? counters.WorkingSetSize : 0;
 }
 
-bool savesReplacePipes()
-{
-    return false;
-}
-
-// Only Wine's Unix side can remove it: rm, started as Wine starts a Unix program.
-bool removeEntryItself (const juce::File& entry)
-{
-    using UnixName = char* (CDECL*) (LPCWSTR);
-    const auto convert = (UnixName) ::GetProcAddress (::GetModuleHandleW (L"kernel32.dll"), "wine_get_unix_file_name");
-    char* path = convert != nullptr ? convert (entry.getFullPathName().toWideCharPointer()) : nullptr;
-
-    if (path == nullptr)
-        return false;
-
-    std::wstring line = L"/bin/rm -f -- \"" + std::wstring (juce::String::fromUTF8 (path).toWideCharPointer()) + L"\"";
-    ::HeapFree (::GetProcessHeap(), 0, path);
-    STARTUPINFOW startup {};
-    startup.cb = sizeof (startup);
-    PROCESS_INFORMATION process {};
-
-    if (! ::CreateProcessW (L"Z:\\bin\\rm", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-
-    ::CloseHandle (process.hThread);
-    ::CloseHandle (process.hProcess);
-    // Wine gives a Unix program's exit code to nobody: the entry's going is the answer.
-    const auto started = juce::Time::getMillisecondCounter();
-
-    while (::GetFileAttributesW (entry.getFullPathName().toWideCharPointer()) != INVALID_FILE_ATTRIBUTES)
-    {
-        if (juce::Time::getMillisecondCounter() - started > 20000)
-            return false;
-
-        ::Sleep (5);
-    }
-
-    return true;
-}
-
-int setFileCreationMask (int)
-{
-    return 0;
-}
-
-bool setMode (const juce::File&, int)
-{
-    return false;
-}
-
 // Names are UTF-16 text here (Wine shows a Unix name's stray bytes as U+FFFD).
 bool folderNamesAreBytes()
 {

@@ -46,11 +46,3 @@ bool writeExactFileTimes (const juce::File& file, const ExactFileTimes& times)
     return ::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), both, 0) == 0;
 }
 } // namespace vellmox::test
-
-namespace vellmox::test
-{
-bool unixSideEntriesCanBeReplaced()
-{
-    return true;
-}
-} // namespace vellmox::test

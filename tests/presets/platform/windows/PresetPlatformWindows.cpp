@@ -59,11 +59,3 @@ bool writeExactFileTimes (const juce::File& file, const ExactFileTimes& times)
     return written;
 }
 } // namespace vellmox::test
-
-namespace vellmox::test
-{
-bool unixSideEntriesCanBeReplaced()
-{
-    return ::GetProcAddress (::GetModuleHandleW (L"ntdll.dll"), "wine_get_version") == nullptr;
-}
-} // namespace vellmox::test
