@@ -22,6 +22,15 @@ juce::StringArray standIn (const juce::StringArray& arguments)
     return args;
 }
 
+// A start that failed says why: the error of the system call that refused it.
+::testing::AssertionResult starts (ScannerChildProcess& process, const juce::StringArray& args)
+{
+    if (process.start (args))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "start failed, last error " << ::GetLastError();
+}
+
 bool processIsRunning (DWORD id)
 {
     const auto process = ::OpenProcess (SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
@@ -77,7 +86,7 @@ TEST_F (ChildProcessWindows, ReadsUntilTheEndWithTheExitCode)
 {
     {
         ScannerChildProcess process;
-        ASSERT_TRUE (process.start (standIn ({ "ok" })));
+        ASSERT_TRUE (starts (process, standIn ({ "ok" })));
         EXPECT_EQ (process.readAllProcessOutput (10000), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PLUGINS/>\r\n");
         EXPECT_EQ (process.getExitCode(), 0);
         EXPECT_FALSE (process.endedBySignal());
@@ -86,7 +95,7 @@ TEST_F (ChildProcessWindows, ReadsUntilTheEndWithTheExitCode)
     }
 
     ScannerChildProcess process;
-    ASSERT_TRUE (process.start (standIn ({ "exit-7" })));
+    ASSERT_TRUE (starts (process, standIn ({ "exit-7" })));
     EXPECT_EQ (process.readAllProcessOutput (10000), "seven");
     EXPECT_EQ (process.getExitCode(), 7);
     EXPECT_FALSE (process.wasKilled());
@@ -100,14 +109,14 @@ TEST_F (ChildProcessWindows, ArgumentsArriveIntact)
     withMode.add ("args");
 
     ScannerChildProcess process;
-    ASSERT_TRUE (process.start (standIn (withMode)));
+    ASSERT_TRUE (starts (process, standIn (withMode)));
     EXPECT_EQ (process.readAllProcessOutput (10000), arguments.joinIntoString ("\n") + "\n");
 }
 
 TEST_F (ChildProcessWindows, TimeLimitEndsAHangingProgram)
 {
     ScannerChildProcess process;
-    ASSERT_TRUE (process.start (standIn ({ "hang" })));
+    ASSERT_TRUE (starts (process, standIn ({ "hang" })));
     const auto start = juce::Time::getMillisecondCounterHiRes();
     EXPECT_TRUE (process.readAllProcessOutput (400).isEmpty());
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
@@ -123,7 +132,7 @@ TEST_F (ChildProcessWindows, TimeLimitEndsAHangingProgram)
 TEST_F (ChildProcessWindows, KillFromAnotherThreadKeepsTheFirstReason)
 {
     ScannerChildProcess process;
-    ASSERT_TRUE (process.start (standIn ({ "hang" })));
+    ASSERT_TRUE (starts (process, standIn ({ "hang" })));
     EXPECT_TRUE (process.isRunning());
     std::thread killer ([&] {
         juce::Thread::sleep (200);
@@ -139,7 +148,7 @@ TEST_F (ChildProcessWindows, KillFromAnotherThreadKeepsTheFirstReason)
 TEST_F (ChildProcessWindows, EndlessOutputIsCutAtTheBoundAndTheWriterKilled)
 {
     ScannerChildProcess process;
-    ASSERT_TRUE (process.start (standIn ({ "flood" })));
+    ASSERT_TRUE (starts (process, standIn ({ "flood" })));
     EXPECT_TRUE (process.readAllProcessOutput (60000).isEmpty());
     EXPECT_TRUE (process.wasKilled());
     EXPECT_EQ (process.getKillReason(), ScannerChildProcess::KillReason::other);
@@ -151,7 +160,7 @@ TEST_F (ChildProcessWindows, AChildLeftBehindEndsWithTheRun)
     // The grandchild holds the output pipe open: the read ends once the child has exited and its
     // job is ended, not when the grandchild would let go.
     ScannerChildProcess process;
-    ASSERT_TRUE (process.start (standIn ({ "leave-child" })));
+    ASSERT_TRUE (starts (process, standIn ({ "leave-child" })));
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto output = process.readAllProcessOutput (20000);
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0);
@@ -169,7 +178,7 @@ TEST_F (ChildProcessWindows, DestroyingARunningChildEndsIt)
 
     {
         ScannerChildProcess process;
-        ASSERT_TRUE (process.start (standIn ({ record.getFullPathName(), "record-and-hang" })));
+        ASSERT_TRUE (starts (process, standIn ({ record.getFullPathName(), "record-and-hang" })));
 
         for (int i = 0; i < 500 && child == 0; ++i, ::Sleep (20))
             child = (DWORD) record.loadFileAsString().trim().getLargeIntValue();
@@ -191,7 +200,7 @@ TEST_F (ChildProcessWindows, TheChildInheritsNoOtherHandle)
     ASSERT_TRUE (::CreatePipe (&readEnd, &writeEnd, &inherit, 0));
 
     ScannerChildProcess process;
-    ASSERT_TRUE (process.start (standIn ({ "hang" })));
+    ASSERT_TRUE (starts (process, standIn ({ "hang" })));
     ::CloseHandle (writeEnd);
 
     DWORD available = 0;

@@ -19,12 +19,21 @@ juce::File chattyModule()
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("VxChattyModule.vst3");
 }
 
+// A start that failed says why: the error of the system call that refused it.
+::testing::AssertionResult starts (ScannerChildProcess& process, const juce::StringArray& args)
+{
+    if (process.start (args))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "start failed, last error " << ::GetLastError();
+}
+
 const juce::String emptyDocument ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\r\n\r\r\n<PLUGINS/>\r\r\n");
 
 juce::String scan (const juce::String& file, const juce::String& format = "VST3")
 {
     ScannerChildProcess process;
-    EXPECT_TRUE (process.start ({ scannerProgram().getFullPathName(), "--plugin-scanner", format, file }));
+    EXPECT_TRUE (starts (process, { scannerProgram().getFullPathName(), "--plugin-scanner", format, file }));
     const auto output = process.readAllProcessOutput (30000);
     EXPECT_EQ (process.getExitCode(), 0);
     return output;
@@ -67,7 +76,7 @@ TEST (ScannerOutputWindows, WrongArgumentsPrintNothing)
         SCOPED_TRACE (args.joinIntoString (" "));
         args.insert (0, scannerProgram().getFullPathName());
         ScannerChildProcess process;
-        ASSERT_TRUE (process.start (args));
+        ASSERT_TRUE (starts (process, args));
         EXPECT_TRUE (process.readAllProcessOutput (30000).isEmpty());
         EXPECT_EQ (process.getExitCode(), 0);
     }
