@@ -63,20 +63,15 @@ inline bool isMissingError (DWORD error) noexcept
            || error == ERROR_BAD_NETPATH || error == ERROR_BAD_PATHNAME;
 }
 
-// The path the system resolves an entry to (links followed); empty when it has none.
-inline std::wstring finalPathOf (const std::wstring& path)
+// The path the system resolves an open entry to (links followed, "\\?\" form); empty when it
+// has none.
+inline std::wstring finalPathOfHandle (HANDLE entry)
 {
-    Handle entry (::CreateFileW (path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-
-    if (! entry.isValid())
-        return {};
-
     std::wstring result (MAX_PATH, L'\0');
 
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        const auto length = ::GetFinalPathNameByHandleW (entry.get(), result.data(), (DWORD) result.size(), FILE_NAME_NORMALIZED);
+        const auto length = ::GetFinalPathNameByHandleW (entry, result.data(), (DWORD) result.size(), FILE_NAME_NORMALIZED);
 
         if (length == 0)
             return {};
@@ -91,6 +86,15 @@ inline std::wstring finalPathOf (const std::wstring& path)
     }
 
     return {};
+}
+
+// The same for the entry at a path.
+inline std::wstring finalPathOf (const std::wstring& path)
+{
+    Handle entry (::CreateFileW (path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+
+    return entry.isValid() ? finalPathOfHandle (entry.get()) : std::wstring();
 }
 
 // Whether the entry of that name is itself a file of the folder. Under Wine a Unix link to a

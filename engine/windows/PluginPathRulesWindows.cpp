@@ -1,11 +1,11 @@
 #include "engine/PluginPathRules.h"
 
 #include "base/EntryNames.h"
+#include "base/windows/WindowsFiles.h"
 
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -65,24 +65,7 @@ std::wstring finalPath (const std::wstring& path, bool* isRegularFile = nullptr)
         if (isRegularFile != nullptr)
             *isRegularFile = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 
-        std::vector<wchar_t> buffer (MAX_PATH + 1);
-
-        for (int attempt = 0; attempt < 2; ++attempt)
-        {
-            const auto length = ::GetFinalPathNameByHandleW (handle, buffer.data(), (DWORD) buffer.size(),
-                                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-
-            if (length == 0)
-                break;
-
-            if (length < buffer.size())
-            {
-                result.assign (buffer.data(), length);
-                break;
-            }
-
-            buffer.resize (length + 1);
-        }
+        result = vellmox::windows::finalPathOfHandle (handle);
     }
 
     ::CloseHandle (handle);
